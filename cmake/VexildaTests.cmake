@@ -1,0 +1,15 @@
+# vexilda_add_test(NAME SOURCES ... LIBS ... [GUI])
+# Registers a test executable with CTest; GUI tests run on Qt's offscreen platform.
+find_package(GTest REQUIRED)
+
+function(vexilda_add_test name)
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set(env "LANG=C.UTF-8" "LC_ALL=C.UTF-8")
+    if(ARG_GUI)
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()
