@@ -1,0 +1,337 @@
+// The form library the program is written against: an application object, forms built from a
+// stored layout, and the standard controls, on Qt Widgets. No Qt type appears here.
+#pragma once
+
+#include "Windows.h"
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QWidget;
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+enum TAlign { alNone, alLeft, alClient };
+enum TPosition { poDesigned, poDesktopCenter };
+enum TWindowState { wsNormal, wsMaximized, wsMinimized };
+using TColor = std::uint32_t; // 0x00BBGGRR
+inline constexpr TColor clWhite = 0x00FFFFFF;
+
+struct TRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool operator==(const TRect&) const = default;
+};
+
+class TWinControl;
+class TForm;
+class TControl;
+
+// The class of a control in a layout: makes the control inside its parent.
+using TControlClass = TControl* (*)(TWinControl* parent);
+
+// One control of a stored layout. Positions are at the layout's pixels per inch and text height.
+struct TControlRecord {
+    std::string_view Name;
+    TControlClass Class;
+    std::string_view Parent; // empty: the form's client area
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    int TabOrder = -1;            // -1: none
+    std::string_view Caption;     // caption, or an edit's text
+    TAlign Align = alNone;
+    bool AutoSize = false;        // labels: size to the text
+    int MaxLength = 0;            // edits: 0 for no limit
+    std::string_view OnClick;     // name of the handler bound to the click event
+};
+
+struct TMenuItemRecord {
+    std::string_view Name;
+    std::string_view Parent; // empty: the menu bar
+    std::string_view Caption;
+    std::string_view OnClick;
+};
+
+struct TFontRecord {
+    std::string_view Name;
+    int Height; // negative: character height in pixels
+};
+
+struct TFormRecord {
+    std::string_view Name;
+    std::string_view Caption;
+    int Left, Top, Width, Height; // outer size, frame and menu bar included
+    int ClientWidth, ClientHeight;
+    TPosition Position;
+    TColor Color;
+    TFontRecord Font;
+    int PixelsPerInch, TextHeight;
+    std::string_view MenuName;
+    std::string_view OnCreate;
+    std::span<const TMenuItemRecord> Menu;
+    std::span<const TControlRecord> Controls;
+};
+
+// Layout scale: the font height is scaled by dpi/96, then positions by textHeight/designed.
+struct TScale {
+    int Multiplier = 1, Divisor = 1;
+    int operator()(int v) const { return Multiplier == Divisor ? v : v * Multiplier / Divisor; }
+};
+TScale LayoutScale(int designedTextHeight, int actualTextHeight);
+int ScaledFontHeight(int height, int designedPixelsPerInch, int displayPixelsPerInch);
+
+class TComponent : public TObject {
+public:
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+private:
+    std::string name_;
+};
+
+class TControl : public TComponent {
+public:
+    ~TControl() override;
+    TWinControl* Parent() const { return parent_; }
+    QWidget* Widget() const { return widget_; }
+    HWND Handle() const { return reinterpret_cast<HWND>(widget_); }
+
+    // Bounds in the parent's client coordinates, in pixels.
+    TRect BoundsRect() const;
+    void SetBounds(int left, int top, int width, int height);
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+    int TabOrder() const { return tabOrder_; }
+    void SetTabOrder(int order) { tabOrder_ = order; }
+    bool Focused() const;
+    void SetFocus();
+
+    TNotifyEvent OnClick;
+
+protected:
+    TControl(TWinControl* parent, QWidget* widget);
+    void Click(); // raises OnClick under the application's error handling
+
+private:
+    friend class TWinControl;
+    TWinControl* parent_;
+    QWidget* widget_;
+    TAlign align_ = alNone;
+    int tabOrder_ = -1;
+};
+
+class TWinControl : public TControl {
+public:
+    std::span<TControl* const> Controls() const { return controls_; }
+    // Lays out the aligned children in the client area.
+    void Realign();
+    // The client area children sit in.
+    QWidget* ClientWidget() const { return client_; }
+    // The child next to `control` in tab order, wrapping; null when there is none.
+    TControl* NextInTabOrder(const TControl* control, bool forward) const;
+
+protected:
+    TWinControl(TWinControl* parent, QWidget* widget, QWidget* client = nullptr);
+    void SetClientWidget(QWidget* client);
+
+private:
+    friend class TControl;
+    std::vector<TControl*> controls_;
+    QWidget* client_;
+};
+
+class TLabel : public TControl {
+public:
+    explicit TLabel(TWinControl* parent);
+    std::string Caption() const;
+    void SetCaption(std::string_view caption);
+    void SetAutoSize(bool autoSize);
+    static TControl* Create(TWinControl* parent) { return new TLabel(parent); }
+
+private:
+    bool autoSize_ = false;
+};
+
+class TEdit : public TWinControl {
+public:
+    explicit TEdit(TWinControl* parent);
+    std::string Text() const;
+    void SetText(std::string_view text);
+    int MaxLength() const;
+    void SetMaxLength(int length);
+    int SelStart() const;
+    int SelLength() const;
+    static TControl* Create(TWinControl* parent) { return new TEdit(parent); }
+};
+
+class TPanel : public TWinControl {
+public:
+    explicit TPanel(TWinControl* parent);
+    static TControl* Create(TWinControl* parent) { return new TPanel(parent); }
+};
+
+// An option, exclusive with the other options of its parent. A tab stop only while checked;
+// OnClick is raised once on each turn from unchecked to checked.
+class TRadioButton : public TWinControl {
+public:
+    explicit TRadioButton(TWinControl* parent);
+    std::string Caption() const;
+    void SetCaption(std::string_view caption);
+    bool Checked() const;
+    // Checks the option as the user does: clears the others, then raises OnClick.
+    void Pick();
+    static TControl* Create(TWinControl* parent) { return new TRadioButton(parent); }
+};
+
+class TButton : public TWinControl {
+public:
+    explicit TButton(TWinControl* parent);
+    std::string Caption() const;
+    void SetCaption(std::string_view caption);
+    // Presses the button: raises OnClick.
+    void Press() { Click(); }
+    static TControl* Create(TWinControl* parent) { return new TButton(parent); }
+};
+
+// A pane that scrolls its content vertically, with a one-pixel border, and scrolls to any
+// control inside it that takes the focus.
+class TScrollBox : public TWinControl {
+public:
+    explicit TScrollBox(TWinControl* parent);
+    int VertOffset() const;
+    // Asks for an offset; it is brought into range.
+    void ScrollTo(int offset);
+    int ViewHeight() const;
+    int ContentHeight() const;
+    bool VertScrollBarVisible() const;
+    // Offset in effect until the first activation of the form, set when it is built.
+    void SetDesignedOffset(int offset);
+    // Scrolls by the least amount that shows the control's inner area.
+    void ScrollInView(const TControl* control);
+    static TControl* Create(TWinControl* parent) { return new TScrollBox(parent); }
+
+    // Works out the content extent again and brings the offset into range.
+    void UpdateExtent();
+};
+
+class TMenuItem : public TComponent {
+public:
+    std::string Caption() const { return caption_; }
+    TNotifyEvent OnClick;
+    // Runs the item's command under the application's error handling.
+    void Click();
+    std::vector<TMenuItem*> Items;
+
+private:
+    friend class TForm;
+    std::string caption_;
+    void* action_ = nullptr;
+};
+
+class TMainMenu : public TComponent {
+public:
+    std::vector<TMenuItem*> Items;
+};
+
+class TForm : public TWinControl {
+public:
+    ~TForm() override;
+    std::string Caption() const;
+    void SetCaption(std::string_view caption);
+    TMainMenu* Menu() const { return menu_.get(); }
+    // Closes the form; closing the main form ends the program.
+    void Close();
+    void Show();
+    TWindowState WindowState() const;
+    TRect ClientRect() const;
+    int ClientWidth() const;
+    int ClientHeight() const;
+    // The position and outer size the placement rule works with.
+    int Left() const;
+    int Top() const;
+    const TScale& Scale() const { return scale_; }
+
+    TComponent* FindComponent(std::string_view name) const;
+    template <class T> T* Find(std::string_view name) const
+    {
+        return dynamic_cast<T*>(FindComponent(name));
+    }
+
+    TNotifyEvent OnCreate;
+
+protected:
+    using TMethodTable = std::map<std::string, TNotifyEvent, std::less<>>;
+    // Builds the form from its layout, binding handlers by name from `methods`.
+    TForm(const TFormRecord& layout, const TMethodTable& methods);
+
+private:
+    friend class TApplication;
+    friend class FormWidget;
+    void FirstActivation();
+    void PlaceAtFirstShow(int showCommand);
+    const TFormRecord& layout_;
+    std::map<std::string, TComponent*, std::less<>> components_;
+    std::vector<std::unique_ptr<TControl>> owned_;
+    std::vector<std::unique_ptr<TMenuItem>> menuItems_;
+    std::unique_ptr<TMainMenu> menu_;
+    TScale scale_;
+    bool activated_ = false;
+    bool shown_ = false;
+};
+
+class TApplication {
+public:
+    // Creates the application with its message loop; one per process.
+    TApplication(int& argc, char** argv);
+    ~TApplication();
+
+    // Enters the apartment of the main thread.
+    void Initialize();
+    std::string Title;
+
+    // Creates a form; the first becomes the main form. If the form cannot be built, shows the
+    // "Application Error" box and ends the program with exit code 1.
+    template <class T> void CreateForm(T*& reference)
+    {
+        CreateFormWith([&reference]() -> TForm* { return reference = new T(); });
+    }
+    // Shows the main form and runs the message loop until it closes. Returns the exit code.
+    int Run();
+    bool Terminated() const { return terminated_; }
+    int ExitCode() const { return exitCode_; }
+    TForm* MainForm() const { return mainForm_; }
+
+    // Runs a handler under the top-level error handling: an error ends the handler and goes
+    // to OnException (by default, a box with the error's message).
+    void Dispatch(const TNotifyEvent& handler, TObject* sender) noexcept;
+    void HandleException(const std::exception& error) noexcept;
+    std::function<void(const std::exception&)> OnException;
+
+    // The text of the "Application Error" box for an error that escaped start-up.
+    static std::string StartupErrorText(const std::exception& error);
+
+private:
+    void CreateFormWith(const std::function<TForm*()>& make);
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm* mainForm_ = nullptr;
+    bool initialized_ = false;
+    bool terminated_ = false;
+    int exitCode_ = 0;
+};
+
+extern TApplication* Application;
+
+// A control whose creation fails, for tests of a failed start: the next control of that name
+// that a layout creates throws instead.
+void FailControlCreationForTesting(std::string name);

@@ -1,0 +1,130 @@
+#include "Windows.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+// A message box that copies itself to the clipboard on Ctrl+C, laid out as on Windows.
+class MessageBoxDialog : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Copy)) {
+            const QString dashes = QStringLiteral("---------------------------\r\n");
+            QString buttons;
+            for (QAbstractButton* b : this->buttons())
+                buttons += b->text().remove(QLatin1Char('&')) + QStringLiteral("   ");
+            QString text = dashes + windowTitle() + QStringLiteral("\r\n") + dashes +
+                           property("rawText").toString() + QStringLiteral("\r\n") + dashes +
+                           buttons + QStringLiteral("\r\n") + dashes;
+            QGuiApplication::clipboard()->setText(text);
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+};
+
+QString DisplayText(const QString& raw)
+{
+    QString text = raw;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+thread_local int apartmentDepth = 0;
+int startupShowCommand = SW_SHOWNORMAL;
+
+} // namespace
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    QWidget* ownerWidget = owner ? reinterpret_cast<QWidget*>(owner)->window() : nullptr;
+    if (type & MB_TASKMODAL)
+        ownerWidget = nullptr;
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    QPointer<QWidget> active = QApplication::activeWindow();
+
+    MessageBoxDialog box(ownerWidget);
+    const QString raw = QString::fromUtf8(text ? text : "");
+    box.setProperty("rawText", raw);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(DisplayText(raw));
+    box.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
+    const UINT icon = type & 0xF0;
+    box.setIcon(icon == MB_ICONSTOP ? QMessageBox::Critical
+                : icon == MB_ICONINFORMATION ? QMessageBox::Information
+                                             : QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setWindowModality(ownerWidget ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+
+    if (active)
+        active->activateWindow();
+    if (focus)
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+    return IDOK;
+}
+
+LONG GetWindowLongA(HWND window, int index)
+{
+    if (!window || index != GWL_STYLE)
+        return 0;
+    return reinterpret_cast<QWidget*>(window)->property("windowStyle").toInt();
+}
+
+LONG SetWindowLongA(HWND window, int index, LONG value)
+{
+    if (!window || index != GWL_STYLE)
+        return 0;
+    auto* widget = reinterpret_cast<QWidget*>(window);
+    const LONG previous = widget->property("windowStyle").toInt();
+    widget->setProperty("windowStyle", value);
+    return previous;
+}
+
+HWND GetCapture() { return reinterpret_cast<HWND>(QWidget::mouseGrabber()); }
+
+bool ReleaseCapture()
+{
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    return true;
+}
+
+HRESULT CoInitialize(void*) { return apartmentDepth++ == 0 ? S_OK : S_FALSE; }
+
+void CoUninitialize()
+{
+    if (apartmentDepth > 0)
+        --apartmentDepth;
+}
+
+bool CoIsInitialized() { return apartmentDepth > 0; }
+
+int GetStartupShowCommand() { return startupShowCommand; }
+void SetStartupShowCommand(int command) { startupShowCommand = command; }
+
+int GetSystemMetrics(int index)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 0;
+    const QRect all = screen->virtualGeometry();
+    switch (index) {
+    case SM_CXVIRTUALSCREEN: return all.width();
+    case SM_CYVIRTUALSCREEN: return all.height();
+    default: return 0;
+    }
+}

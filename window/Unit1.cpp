@@ -1,0 +1,89 @@
+#include "Unit1.h"
+
+#include "Dialogs.h"
+#include "Layout.h"
+#include "QuestionCatalogue.h"
+#include "Valuation.h"
+#include "Verdict.h"
+
+#include <stdexcept>
+
+TForm1* Form1 = nullptr;
+
+using namespace vexilda;
+
+namespace {
+
+template <class T> T* Need(const TForm& form, std::string_view name)
+{
+    T* control = form.Find<T>(name);
+    if (!control)
+        throw std::logic_error("The layout has no control " + std::string(name));
+    return control;
+}
+
+} // namespace
+
+TForm1::TForm1()
+    : TForm(Form1Layout(), {
+                               {"FormCreate", [this](TObject* s) { FormCreate(s); }},
+                               {"Button1Click", [this](TObject* s) { Button1Click(s); }},
+                               {"Rb2NClick", [this](TObject* s) { Rb2NClick(s); }},
+                               {"Rb10NClick", [this](TObject* s) { Rb10NClick(s); }},
+                               {"N2Click", [this](TObject* s) { N2Click(s); }},
+                               {"N4Click", [this](TObject* s) { N4Click(s); }},
+                           })
+{
+    ScrollBox1 = Need<TScrollBox>(*this, "ScrollBox1");
+    WebBrowser1 = Need<TWinControl>(*this, "WebBrowser1");
+    MainMenu1 = Need<TMainMenu>(*this, "MainMenu1");
+    N1 = Need<TMenuItem>(*this, "N1");
+    N2 = Need<TMenuItem>(*this, "N2");
+    N3 = Need<TMenuItem>(*this, "N3");
+    N4 = Need<TMenuItem>(*this, "N4");
+    const auto fields = QuestionCatalogue::Fields();
+    TEdit** members[] = {&Edit1, &Edit4, &Edit5, &Edit61, &Edit62, &Edit7, &Edit8};
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        *members[i] = Need<TEdit>(*this, fields[i]->Name);
+    Button1 = Need<TButton>(*this, "Button1");
+    LabelEnd = Need<TLabel>(*this, "LabelEnd");
+    ScrollBox1->SetDesignedOffset(509);
+}
+
+void TForm1::FormCreate(TObject*)
+{
+    SetCaption(Application->Title);
+    for (const NumberField* field : QuestionCatalogue::Fields()) {
+        const HWND handle = Need<TEdit>(*this, field->Name)->Handle();
+        SetWindowLongA(handle, GWL_STYLE, GetWindowLongA(handle, GWL_STYLE) | ES_NUMBER);
+    }
+}
+
+void TForm1::Button1Click(TObject*)
+{
+    ComputeValue(LiveAnswerSheet(*this));
+    const Verdict verdict = ComposeVerdict(ValueTotal);
+    // The low-value page request goes here, between composing and showing.
+    ShowInformation(verdict.MessageText);
+}
+
+void TForm1::Rb2NClick(TObject*) {}
+void TForm1::Rb10NClick(TObject*) {}
+
+void TForm1::N2Click(TObject*) { Close(); }
+
+void TForm1::N4Click(TObject*) { ShowInformation(Application->Title + std::string(VersionText)); }
+
+namespace vexilda {
+
+std::string LiveAnswerSheet::FieldText(std::string_view field) const
+{
+    return Need<TEdit>(form_, field)->Text();
+}
+
+bool LiveAnswerSheet::IsChecked(std::string_view option) const
+{
+    return Need<TRadioButton>(form_, option)->Checked();
+}
+
+} // namespace vexilda
