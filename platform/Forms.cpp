@@ -750,6 +750,8 @@ TForm::TForm(const TFormRecord& layout, const TMethodTable& methods)
         } else if (auto* button = dynamic_cast<TButton*>(control)) {
             button->SetCaption(r.Caption);
         }
+        if (!r.ControlData.empty())
+            control->LoadControlData(r.ControlData);
         if (r.Align != alNone)
             control->SetAlign(r.Align);
     }
@@ -891,8 +893,6 @@ std::string ClassNameOf(const std::exception& error)
     return name;
 }
 
-std::unique_ptr<GuardedApplication> qtApplication;
-
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv)
@@ -902,7 +902,7 @@ TApplication::TApplication(int& argc, char** argv)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (!QCoreApplication::instance())
-        qtApplication = std::make_unique<GuardedApplication>(argc, argv);
+        qt_ = std::make_unique<GuardedApplication>(argc, argv);
     Application = this;
 }
 
@@ -913,6 +913,7 @@ TApplication::~TApplication()
         CoUninitialize();
     if (Application == this)
         Application = nullptr;
+    qt_.reset();
 }
 
 void TApplication::Initialize() { initialized_ = CoInitialize(nullptr) == S_OK; }

@@ -4,6 +4,7 @@
 
 #include "Windows.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+class QObject;
 class QWidget;
 
 class TObject {
@@ -54,6 +56,7 @@ struct TControlRecord {
     bool AutoSize = false;        // labels: size to the text
     int MaxLength = 0;            // edits: 0 for no limit
     std::string_view OnClick;     // name of the handler bound to the click event
+    std::span<const std::uint8_t> ControlData; // stored state of a hosted control
 };
 
 struct TMenuItemRecord {
@@ -116,6 +119,8 @@ public:
     void SetTabOrder(int order) { tabOrder_ = order; }
     bool Focused() const;
     void SetFocus();
+    // Takes the control's stored state from the layout; most controls have none.
+    virtual void LoadControlData(std::span<const std::uint8_t>) {}
 
     TNotifyEvent OnClick;
 
@@ -323,6 +328,7 @@ public:
 
 private:
     void CreateFormWith(const std::function<TForm*()>& make);
+    std::unique_ptr<QObject> qt_; // the message loop, unless one existed already
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
     bool initialized_ = false;

@@ -71,7 +71,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     box.exec();
 
     if (active)
-        active->activateWindow();
+        QApplication::setActiveWindow(active);
     if (focus)
         focus->setFocus(Qt::ActiveWindowFocusReason);
     return IDOK;

@@ -2,6 +2,7 @@
 
 #include "CompanionBindings.h"
 #include "QuestionCatalogue.h"
+#include "WebBrowser.h"
 
 #include <array>
 #include <vector>
@@ -53,6 +54,17 @@ constexpr std::array<QuestionPlacement, 35> kPlacements{{
     {34, 20, 1025, 261, 290, 1019, 113, 35, 8, 43, 54, 52},
     {35, 20, 1053, 157, 168, 1047, 113, 36, 8, 43, 54, 52},
 }};
+
+// The web pane's stored state: a 32-bit 76, the extent 8758 x 15399 hundredths of a
+// millimetre (331 x 582 pixels), then settings that name no page.
+constexpr std::array<std::uint8_t, 156> kWebBrowserControlData = [] {
+    std::array<std::uint8_t, 156> data{};
+    const std::uint32_t head[3] = {76, 8758, 15399};
+    for (int i = 0; i < 3; ++i)
+        for (int b = 0; b < 4; ++b)
+            data[static_cast<std::size_t>(i * 4 + b)] = static_cast<std::uint8_t>(head[i] >> (8 * b));
+    return data;
+}();
 
 constexpr std::array<TMenuItemRecord, 4> kMenu{{
     {"N1", "", "文件", ""},
@@ -117,8 +129,9 @@ std::vector<TControlRecord> BuildControls()
     controls.push_back(button);
     controls.push_back(Label("LabelEnd", ".", 64, 1076, 0));
 
-    TControlRecord web{"WebBrowser1", &TPanel::Create, "", 465, 0, 331, 582, 1};
+    TControlRecord web{"WebBrowser1", &TWebBrowser::Create, "", 465, 0, 331, 582, 1};
     web.Align = alClient;
+    web.ControlData = kWebBrowserControlData;
     controls.push_back(web);
     return controls;
 }

@@ -8,6 +8,7 @@ namespace vexilda {
 
 const TFormRecord& Form1Layout();
 
+
 // Placement of one question's controls in the questionnaire pane, in content coordinates.
 struct QuestionPlacement {
     int Question;

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "CompanionNavigate.h"
 #include "Dialogs.h"
 #include "Layout.h"
 #include "QuestionCatalogue.h"
@@ -35,7 +36,7 @@ TForm1::TForm1()
                            })
 {
     ScrollBox1 = Need<TScrollBox>(*this, "ScrollBox1");
-    WebBrowser1 = Need<TWinControl>(*this, "WebBrowser1");
+    WebBrowser1 = Need<TWebBrowser>(*this, "WebBrowser1");
     MainMenu1 = Need<TMainMenu>(*this, "MainMenu1");
     N1 = Need<TMenuItem>(*this, "N1");
     N2 = Need<TMenuItem>(*this, "N2");
@@ -57,18 +58,20 @@ void TForm1::FormCreate(TObject*)
         const HWND handle = Need<TEdit>(*this, field->Name)->Handle();
         SetWindowLongA(handle, GWL_STYLE, GetWindowLongA(handle, GWL_STYLE) | ES_NUMBER);
     }
+    NavigateCompanion(*WebBrowser1, CompanionPageKind::Start);
 }
 
 void TForm1::Button1Click(TObject*)
 {
     ComputeValue(LiveAnswerSheet(*this));
     const Verdict verdict = ComposeVerdict(ValueTotal);
-    // The low-value page request goes here, between composing and showing.
+    if (verdict.IsLow)
+        NavigateCompanion(*WebBrowser1, CompanionPageKind::LowValue);
     ShowInformation(verdict.MessageText);
 }
 
-void TForm1::Rb2NClick(TObject*) {}
-void TForm1::Rb10NClick(TObject*) {}
+void TForm1::Rb2NClick(TObject*) { NavigateCompanion(*WebBrowser1, CompanionPageKind::AnswerY); }
+void TForm1::Rb10NClick(TObject*) { NavigateCompanion(*WebBrowser1, CompanionPageKind::AnswerX); }
 
 void TForm1::N2Click(TObject*) { Close(); }
 

@@ -3,6 +3,7 @@
 
 #include "AnswerSheet.h"
 #include "Forms.h"
+#include "WebBrowser.h"
 
 #include <array>
 
@@ -12,7 +13,7 @@ public:
 
     // Panes and menu.
     TScrollBox* ScrollBox1;
-    TWinControl* WebBrowser1;
+    TWebBrowser* WebBrowser1;
     TMainMenu* MainMenu1;
     TMenuItem *N1, *N2, *N3, *N4;
 

@@ -1,0 +1,81 @@
+#include "GuiSupport.h"
+
+#include "Unit1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+BoxWatcher::BoxWatcher(std::function<void(QWidget*)> during) : during_(std::move(during))
+{
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        BoxRecord r;
+        r.caption = box->windowTitle();
+        r.text = box->text();
+        r.rawText = box->property("rawText").toString();
+        r.icon = box->icon();
+        for (QAbstractButton* b : box->buttons())
+            r.buttons << b->text();
+        if (Form1) {
+            // A click on the main window while the box is up must do nothing.
+            r.ownerDisabled = !QApplication::activeModalWidget()->isAncestorOf(Form1->Widget()) &&
+                              QApplication::activeModalWidget() != Form1->Widget();
+        }
+        if (during_)
+            during_(box);
+        boxes_.push_back(r);
+        QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+    });
+    timer_.start();
+}
+
+BoxWatcher::~BoxWatcher() { timer_.stop(); }
+
+TForm1* OpenForm1()
+{
+    Form1 = new TForm1();
+    Application->Dispatch(Form1->OnCreate, Form1);
+    Form1->Show();
+    if (!QTest::qWaitForWindowActive(Form1->Widget()))
+        qWarning("Form1 did not become active");
+    return Form1;
+}
+
+void CloseForm1()
+{
+    delete Form1;
+    Form1 = nullptr;
+}
+
+QWidget* W(const char* name)
+{
+    TComponent* c = Form1->FindComponent(name);
+    auto* control = dynamic_cast<TControl*>(c);
+    return control ? control->Widget() : nullptr;
+}
+
+QWidget* FocusWidget() { return QApplication::focusWidget(); }
+
+QString FocusName()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !Form1)
+        return {};
+    // Walk the form's components for the one whose widget has the focus.
+    std::function<QString(const TWinControl*)> find = [&](const TWinControl* parent) -> QString {
+        for (TControl* c : parent->Controls()) {
+            if (c->Widget() == focus)
+                return QString::fromStdString(c->Name());
+            if (auto* w = dynamic_cast<const TWinControl*>(c))
+                if (QString n = find(w); !n.isEmpty())
+                    return n;
+        }
+        return {};
+    };
+    return find(Form1);
+}

@@ -1,0 +1,45 @@
+// Helpers for the window tests: a watcher that reads and dismisses message boxes, and a
+// freshly opened main window.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+class TForm1;
+class TControl;
+
+struct BoxRecord {
+    QString caption;
+    QString text;    // as shown
+    QString rawText; // as given to the box
+    int icon = 0; // QMessageBox::Icon
+    QStringList buttons;
+    bool ownerDisabled = false; // the main window took no input while the box was up
+};
+
+// Polls for a modal message box, records it and presses its OK button. The optional `during`
+// runs while the box is up, before it is dismissed.
+class BoxWatcher {
+public:
+    explicit BoxWatcher(std::function<void(QWidget* box)> during = {});
+    ~BoxWatcher();
+    const std::vector<BoxRecord>& Boxes() const { return boxes_; }
+
+private:
+    QTimer timer_;
+    std::vector<BoxRecord> boxes_;
+    std::function<void(QWidget*)> during_;
+};
+
+// Builds Form1, runs its creation handler, shows it and waits until it is active.
+TForm1* OpenForm1();
+void CloseForm1();
+
+QWidget* W(const char* name); // the widget of a control of Form1
+QWidget* FocusWidget();
+QString FocusName();          // the name of the control that has the focus, or ""

@@ -1,0 +1,30 @@
+// The main of a window test executable: the application as the program sets it up, then
+// each test object in turn.
+#pragma once
+
+#include "Dialogs.h"
+#include "Forms.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <initializer_list>
+#include <memory>
+
+inline int RunGuiTests(int argc, char** argv, std::initializer_list<QObject*> tests)
+{
+    TApplication application(argc, argv);
+    Application->Initialize();
+    Application->Title = std::string(vexilda::ApplicationTitle);
+    Application->OnException = vexilda::ShowError;
+    QApplication::setQuitOnLastWindowClosed(false);
+    int failed = 0;
+    for (QObject* test : tests) {
+        failed += QTest::qExec(test, argc, argv);
+        delete test;
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+#define VEXILDA_GUI_TEST_MAIN(...)                                                              \
+    int main(int argc, char** argv) { return RunGuiTests(argc, argv, {__VA_ARGS__}); }

@@ -1,0 +1,343 @@
+// The questionnaire pane driven with real mouse and key events: layout, scrolling, keyboard
+// order, option pairs, digit-only fields and the Calculate handler.
+#include "GuiSupport.h"
+#include "Layout.h"
+#include "QuestionCatalogue.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <map>
+
+using namespace vexilda;
+
+namespace {
+
+TScrollBox* Pane() { return Form1->ScrollBox1; }
+TRadioButton* Radio(const char* name) { return Form1->Find<TRadioButton>(name); }
+QLineEdit* Line(const char* name) { return static_cast<QLineEdit*>(W(name)); }
+
+void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QTest::keyClick(FocusWidget(), Qt::Key(key), mods);
+}
+
+void Paste(const char* field, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    W(field)->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(W(field), Qt::Key_V, Qt::ControlModifier);
+}
+
+// Content coordinates of a control's rectangle.
+QRect ContentRect(QWidget* w)
+{
+    return QRect(w->mapTo(Form1->ScrollBox1->ClientWidget(), QPoint(0, 0)), w->size());
+}
+
+} // namespace
+
+class QuestionnaireTest : public QObject {
+    Q_OBJECT
+
+    std::map<std::string, int> clicks;
+
+    void CountClicks()
+    {
+        clicks.clear();
+        for (const Caption* option : QuestionCatalogue::Options())
+            Radio(std::string(option->Name).c_str())->OnClick = [this](TObject* s) {
+                ++clicks[static_cast<TRadioButton*>(s)->Name()];
+            };
+    }
+
+private slots:
+    void init() { OpenForm1(); }
+    void cleanup() { CloseForm1(); }
+
+    void firstActivationFocusesEdit1AtOffset14()
+    {
+        QCOMPARE(FocusName(), QString("Edit1"));
+        QCOMPARE(Pane()->VertOffset(), 14);
+        QCOMPARE(Pane()->ViewHeight(), 580);
+        QCOMPARE(Pane()->ContentHeight(), 1089);
+        QVERIFY(Pane()->VertScrollBarVisible());
+        // Question 1's label stands 2 pixels below the view's top.
+        QCOMPARE(ContentRect(W("Label1")).top() - Pane()->VertOffset(), 2);
+    }
+
+    void geometryMatchesLayoutTable()
+    {
+        for (const TControlRecord& r : Form1Layout().Controls) {
+            if (r.Parent != "ScrollBox1" && r.Parent.rfind("Panel", 0) != 0)
+                continue;
+            QWidget* w = W(std::string(r.Name).c_str());
+            QVERIFY2(w, std::string(r.Name).c_str());
+            const QRect expected(r.Left, r.Top, r.Width, r.Height);
+            const QRect actual = w->geometry();
+            if (r.AutoSize) {
+                QCOMPARE(actual.topLeft(), expected.topLeft());
+                QCOMPARE(actual.height(), 13);
+                continue;
+            }
+            QVERIFY2(actual == expected, std::string(r.Name).c_str());
+        }
+        // Every option lies at y 6 within its panel; placements as read back in content terms.
+        QCOMPARE(ContentRect(W("Rb2Y")), QRect(113, 42, 43, 17));
+        QCOMPARE(ContentRect(W("Rb29CD")), QRect(158 + 97, 868, 80, 17));
+        QCOMPARE(ContentRect(W("LabelEnd")).bottom() + 1, 1089);
+        QCOMPARE(W("LabelEnd")->size(), QSize(3, 13));
+    }
+
+    void fieldsHoldInitialTextsAndNoOptionIsChecked()
+    {
+        LiveAnswerSheet sheet(*Form1);
+        for (const NumberField* f : QuestionCatalogue::Fields()) {
+            QCOMPARE(QString::fromStdString(sheet.FieldText(f->Name)),
+                     QString::fromUtf8(f->InitialText.data(), f->InitialText.size()));
+            QCOMPARE(Line(std::string(f->Name).c_str())->maxLength(), f->MaxLength);
+        }
+        for (const Caption* o : QuestionCatalogue::Options())
+            QVERIFY(!sheet.IsChecked(o->Name));
+    }
+
+    void tabSkipsUnansweredPairs()
+    {
+        const QStringList expected = {"Edit4", "Edit5", "Button1", "Edit61", "Edit62", "Edit7", "Edit8"};
+        for (const QString& name : expected) {
+            Key(Qt::Key_Tab);
+            QCOMPARE(FocusName(), name);
+        }
+        Key(Qt::Key_Tab);
+        QVERIFY(!W("ScrollBox1")->isAncestorOf(FocusWidget()));
+        Key(Qt::Key_Backtab);
+        QCOMPARE(FocusName(), QString("Edit8"));
+    }
+
+    void tabReachesCheckedOptionsInTabOrder()
+    {
+        QTest::mouseClick(W("Rb13N"), Qt::LeftButton);
+        QTest::mouseClick(W("RadioButton2"), Qt::LeftButton); // question 8, tab position 28
+        QTest::mouseClick(W("Rb30Y"), Qt::LeftButton);
+        W("Edit8")->setFocus(Qt::MouseFocusReason);
+        for (const char* name : {"Rb13N", "RadioButton2", "Rb30Y"}) {
+            Key(Qt::Key_Tab);
+            QCOMPARE(FocusName(), QString(name));
+        }
+    }
+
+    void tabScrollsToButtonAndBack()
+    {
+        W("Edit5")->setFocus(Qt::MouseFocusReason);
+        Key(Qt::Key_Tab);
+        QCOMPARE(FocusName(), QString("Button1"));
+        QCOMPARE(Pane()->VertOffset(), 221);
+        Key(Qt::Key_Tab);
+        QCOMPARE(FocusName(), QString("Edit61"));
+        QCOMPARE(Pane()->VertOffset(), 154);
+    }
+
+    void fieldEnteredByKeyboardIsSelectedByClickKeepsCaret()
+    {
+        Key(Qt::Key_Tab); // Edit4
+        Key(Qt::Key_Tab); // Edit5, holding "0"
+        QCOMPARE(Line("Edit5")->selectedText(), QString("0"));
+        QTest::keyClicks(FocusWidget(), "7");
+        QCOMPARE(Line("Edit5")->text(), QString("7"));
+        QTest::mouseClick(W("Edit62"), Qt::LeftButton, {}, QPoint(30, 9));
+        QCOMPARE(FocusName(), QString("Edit62"));
+        QVERIFY(!Line("Edit62")->hasSelectedText());
+    }
+
+    void arrowsOnButtonGoToNeighboursInTabOrder()
+    {
+        W("Button1")->setFocus(Qt::MouseFocusReason);
+        for (int key : {Qt::Key_Left, Qt::Key_Up}) {
+            W("Button1")->setFocus(Qt::MouseFocusReason);
+            Key(key);
+            QCOMPARE(FocusName(), QString("Edit5"));
+            QVERIFY(Line("Edit5")->hasSelectedText());
+        }
+        for (int key : {Qt::Key_Right, Qt::Key_Down}) {
+            W("Button1")->setFocus(Qt::MouseFocusReason);
+            Key(key);
+            QCOMPARE(FocusName(), QString("Edit61"));
+        }
+    }
+
+    void optionPairs()
+    {
+        CountClicks();
+        QTest::mouseClick(W("Rb2Y"), Qt::LeftButton);
+        QVERIFY(Radio("Rb2Y")->Checked());
+        QCOMPARE(clicks["Rb2Y"], 1);
+        QTest::mouseClick(W("Rb2N"), Qt::LeftButton, {}, QPoint(45, 8)); // on the caption's far end
+        QVERIFY(Radio("Rb2N")->Checked());
+        QVERIFY(!Radio("Rb2Y")->Checked());
+        QCOMPARE(clicks["Rb2N"], 1);
+        QCOMPARE(clicks["Rb2Y"], 1); // nothing for the partner that was cleared
+        QTest::mouseClick(W("Rb2N"), Qt::LeftButton);     // already checked
+        QCOMPARE(clicks["Rb2N"], 1);
+        QVERIFY(!Radio("Rb3Y")->Checked() && !Radio("Rb3N")->Checked());
+
+        // Press released outside: focus moves, nothing is checked.
+        QTest::mousePress(W("Rb3Y"), Qt::LeftButton);
+        QTest::mouseRelease(W("Rb3Y"), Qt::LeftButton, {}, QPoint(-20, 40));
+        QCOMPARE(FocusName(), QString("Rb3Y"));
+        QVERIFY(!Radio("Rb3Y")->Checked());
+        QCOMPARE(clicks["Rb3Y"], 0);
+
+        // Space checks the focused option once; again it does nothing.
+        Key(Qt::Key_Space);
+        QVERIFY(Radio("Rb3Y")->Checked());
+        Key(Qt::Key_Space);
+        QCOMPARE(clicks["Rb3Y"], 1);
+    }
+
+    void arrowsMoveToPartnerAndCheckIt_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("left") << int(Qt::Key_Left);
+        QTest::newRow("up") << int(Qt::Key_Up);
+        QTest::newRow("right") << int(Qt::Key_Right);
+        QTest::newRow("down") << int(Qt::Key_Down);
+    }
+    void arrowsMoveToPartnerAndCheckIt()
+    {
+        QFETCH(int, key);
+        CountClicks();
+        QTest::mouseClick(W("Rb8Long"), Qt::LeftButton);
+        Key(key);
+        QCOMPARE(FocusName(), QString("RadioButton2"));
+        QVERIFY(Radio("RadioButton2")->Checked());
+        QVERIFY(!Radio("Rb8Long")->Checked());
+        QCOMPARE(clicks["RadioButton2"], 1);
+        Key(key);
+        QCOMPARE(FocusName(), QString("Rb8Long"));
+        QCOMPARE(clicks["Rb8Long"], 2);
+    }
+
+    void typedNonDigitsAreDropped()
+    {
+        for (const NumberField* f : QuestionCatalogue::Fields()) {
+            QLineEdit* edit = Line(std::string(f->Name).c_str());
+            edit->setFocus(Qt::TabFocusReason);
+            const QString before = edit->text();
+            QTest::keyClicks(edit, "a- .");
+            QCOMPARE(edit->text(), before);
+        }
+        W("Edit1")->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(W("Edit1"), "1234");
+        QCOMPARE(Line("Edit1")->text(), QString("123"));
+        QTest::keyClick(W("Edit1"), Qt::Key_Backspace);
+        QCOMPARE(Line("Edit1")->text(), QString("12"));
+    }
+
+    void pastedTextIsKeptButCutToMaxLength()
+    {
+        Paste("Edit4", "12a");
+        QCOMPARE(Line("Edit4")->text(), QString("12a"));
+        W("Edit5")->setFocus(Qt::TabFocusReason); // selects "0"
+        QApplication::clipboard()->setText("12345");
+        QTest::keyClick(W("Edit5"), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Line("Edit5")->text(), QString("1234"));
+    }
+
+    void tallWindowHasNoScrollBar()
+    {
+        Form1->Widget()->resize(796, 1200);
+        QTRY_VERIFY(Pane()->ViewHeight() >= 1089);
+        QVERIFY(!Pane()->VertScrollBarVisible());
+        QCOMPARE(Pane()->VertOffset(), 0);
+        Form1->Widget()->resize(796, 600);
+        QTRY_VERIFY(Pane()->VertScrollBarVisible());
+        QCOMPARE(Pane()->VertOffset(), 0);
+    }
+
+    void scrollBarStepsPagesAndRange()
+    {
+        auto* bar = W("ScrollBox1")->findChild<QScrollBar*>();
+        QVERIFY(bar);
+        QCOMPARE(bar->singleStep(), 8);
+        QCOMPARE(bar->pageStep(), 580);
+        QCOMPARE(bar->maximum(), 509);
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(Pane()->VertOffset(), 22);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(Pane()->VertOffset(), 509);
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QCOMPARE(Pane()->VertOffset(), 0);
+        // The thumb moves the content only when it is released.
+        bar->setSliderDown(true);
+        bar->setSliderPosition(300);
+        QCOMPARE(Pane()->VertOffset(), 0);
+        bar->setSliderDown(false);
+        QCOMPARE(Pane()->VertOffset(), 300);
+    }
+
+    void calculate_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("start answers") << "" << "" << "经计算，你的女朋友价值：1000元。"
+                                       << int(QMessageBox::Information);
+        QTest::newRow("negative") << "Edit61" << "11"
+                                  << "经计算，你的女朋友价值：-100元。\n如果她真是这样的人，那快分手吧！"
+                                  << int(QMessageBox::Information);
+        QTest::newRow("pasted 12a") << "Edit4" << "12a" << "'12a' is not a valid integer value."
+                                    << int(QMessageBox::Critical);
+        QTest::newRow("empty myopia") << "Edit5" << "" << "'' is not a valid integer value."
+                                      << int(QMessageBox::Critical);
+    }
+    void calculate()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(int, icon);
+        if (!field.isEmpty())
+            Line(field.toUtf8().constData())->setText(text);
+        BoxWatcher watcher;
+        QTest::mouseClick(W("Button1"), Qt::LeftButton);
+        QCOMPARE(watcher.Boxes().size(), std::size_t(1));
+        QCOMPARE(watcher.Boxes()[0].text, shown);
+        QCOMPARE(watcher.Boxes()[0].icon, icon);
+        QCOMPARE(watcher.Boxes()[0].caption, QString("Vexilda"));
+        QCOMPARE(FocusWidget(), W("Button1")); // the click gave it the focus
+    }
+
+    void calculateKeepsAnswersFocusAndOffset()
+    {
+        W("Button1")->setFocus(Qt::TabFocusReason);
+        const int offset = Pane()->VertOffset();
+        BoxWatcher watcher;
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Space);
+        QCOMPARE(watcher.Boxes().size(), std::size_t(2));
+        QCOMPARE(watcher.Boxes()[0].text, watcher.Boxes()[1].text);
+        QCOMPARE(FocusName(), QString("Button1"));
+        QCOMPARE(Pane()->VertOffset(), offset);
+        QCOMPARE(Line("Edit5")->text(), QString("0"));
+    }
+
+    void enterInFieldDoesNotCalculate()
+    {
+        BoxWatcher watcher;
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Enter);
+        QTest::qWait(50);
+        QCOMPARE(watcher.Boxes().size(), std::size_t(0));
+    }
+};
+
+QObject* MakeQuestionnaireTest() { return new QuestionnaireTest; }
+
+#include "QuestionnaireTest.moc"

@@ -1,0 +1,6 @@
+#include "GuiTestMain.h"
+
+QObject* MakeMainWindowTest();
+QObject* MakeQuestionnaireTest();
+
+VEXILDA_GUI_TEST_MAIN(MakeMainWindowTest(), MakeQuestionnaireTest())
