@@ -1,0 +1,201 @@
+// The web pane's requests against a real HTTP server on 127.0.0.1 that records each one.
+#include "CompanionBindings.h"
+#include "GuiSupport.h"
+#include "GuiTestMain.h"
+#include "QuestionCatalogue.h"
+#include "Unit1.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+
+using namespace vexilda;
+
+namespace {
+
+const QString kStart = "GET /soft/Quorvel.aspx?T=G 0";
+const QString kAnswerY = "GET /soft/Quorvel.aspx?T=G&A=Y 0";
+const QString kAnswerX = "GET /soft/Quorvel.aspx?T=G&A=X 0";
+const QString kLowValue = "GET /soft/Quorvel.aspx?T=G&A=L 0";
+
+// A double of the control's interface that records each call, or refuses it.
+struct RecordingBrowser : IWebBrowser2 {
+    struct Call {
+        std::u16string url;
+        bool optionalsOmitted;
+    };
+    std::vector<Call> calls;
+    HRESULT result = S_OK;
+    std::string description;
+    HRESULT Navigate(BSTR url, VARIANT* a, VARIANT* b, VARIANT* c, VARIANT* d) override
+    {
+        bool omitted = true;
+        for (VARIANT* v : {a, b, c, d})
+            omitted = omitted && v && v->vt == VT_ERROR && v->scode == DISP_E_PARAMNOTFOUND;
+        calls.push_back({url, omitted});
+        return result;
+    }
+    std::string ErrorDescription() const override { return description; }
+};
+
+} // namespace
+
+class WebPaneTest : public QObject {
+    Q_OBJECT
+
+    QProcess server;
+    QString logPath;
+
+    QStringList Requests() const
+    {
+        QFile log(logPath);
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLatin1(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    void ClearLog() { QFile::remove(logPath); }
+    void StartServer()
+    {
+        server.start("python3", {QFINDTESTDATA("record_server.py"), "18931", logPath});
+        QVERIFY(server.waitForReadyRead(10000));
+    }
+    void Click(const std::string& option) { QTest::mouseClick(W(option.c_str()), Qt::LeftButton); }
+
+private slots:
+    void initTestCase()
+    {
+        logPath = QDir::temp().filePath(QStringLiteral("vexilda-requests-%1.log").arg(getpid()));
+        StartServer();
+    }
+    void cleanupTestCase()
+    {
+        server.kill();
+        server.waitForFinished();
+        ClearLog();
+    }
+    void init()
+    {
+        if (server.state() != QProcess::Running)
+            StartServer();
+        ClearLog();
+        OpenForm1();
+        QTRY_COMPARE_WITH_TIMEOUT(Requests(), QStringList{kStart}, 20000);
+    }
+    void cleanup() { CloseForm1(); }
+
+    void exactlyOneStartRequestUntilFirstAction()
+    {
+        QTest::qWait(500);
+        QCOMPARE(Requests(), QStringList{kStart});
+    }
+
+    void everyBindingRequestsItsPage()
+    {
+        QStringList expected{kStart};
+        for (const Caption* option : QuestionCatalogue::Options()) {
+            const std::string_view handler = CompanionHandlerOf(option->Name);
+            Click(std::string(option->Name));
+            if (handler.empty())
+                continue;
+            expected << (handler == AnswerYHandler ? kAnswerY : kAnswerX);
+            QTRY_COMPARE_WITH_TIMEOUT(Requests(), expected, 10000);
+        }
+        QTest::qWait(300);
+        QCOMPARE(Requests(), expected);
+    }
+
+    void repeatedChecksRequestAgain()
+    {
+        Click("Rb13Y");
+        Click("Rb13N");
+        QTRY_COMPARE(Requests(), (QStringList{kStart, kAnswerX}));
+        Click("Rb13Y");
+        QTRY_COMPARE(Requests(), (QStringList{kStart, kAnswerX, kAnswerX}));
+        Click("Rb13Y"); // already checked
+        Click("Rb8Long");
+        QTRY_COMPARE(Requests(), (QStringList{kStart, kAnswerX, kAnswerX, kAnswerY}));
+        Click("RadioButton2");
+        QTRY_COMPARE(Requests(), (QStringList{kStart, kAnswerX, kAnswerX, kAnswerY, kAnswerY}));
+    }
+
+    void lowValueRequestedForEachNegativeVerdictOnly()
+    {
+        BoxWatcher watcher;
+        static_cast<QLineEdit*>(W("Edit1"))->setText("150"); // value 0
+        QTest::mouseClick(W("Button1"), Qt::LeftButton);
+        static_cast<QLineEdit*>(W("Edit1"))->setText("");
+        static_cast<QLineEdit*>(W("Edit61"))->setText("11"); // value -100
+        QTest::mouseClick(W("Button1"), Qt::LeftButton);
+        QTRY_COMPARE(Requests(), (QStringList{kStart, kLowValue}));
+        QTest::mouseClick(W("Button1"), Qt::LeftButton);
+        QTRY_COMPARE(Requests(), (QStringList{kStart, kLowValue, kLowValue}));
+        static_cast<QLineEdit*>(W("Edit5"))->setText("x"); // conversion error
+        QTest::mouseClick(W("Button1"), Qt::LeftButton);
+        QTest::qWait(300);
+        QCOMPARE(Requests(), (QStringList{kStart, kLowValue, kLowValue}));
+        QCOMPARE(watcher.Boxes().size(), std::size_t(4));
+        QCOMPARE(watcher.Boxes()[3].icon, int(QMessageBox::Critical));
+    }
+
+    void requestsArePlainAndMadeBeforeTheBox()
+    {
+        RecordingBrowser browser;
+        Form1->WebBrowser1->SetInterfaceForTesting(&browser);
+        std::size_t callsWhenBoxShown = 99;
+        BoxWatcher watcher([&](QWidget*) { callsWhenBoxShown = browser.calls.size(); });
+        static_cast<QLineEdit*>(W("Edit61"))->setText("11");
+        QTest::mouseClick(W("Button1"), Qt::LeftButton);
+        QCOMPARE(callsWhenBoxShown, std::size_t(1));
+        QCOMPARE(browser.calls[0].url, u"http://127.0.0.1:18931/soft/Quorvel.aspx?T=G&A=L");
+        QVERIFY(browser.calls[0].optionalsOmitted);
+    }
+
+    void refusedRequestShowsTheControlsError_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("description") << int(E_FAIL) << "Navigation refused. \r\n" << "Navigation refused.";
+        QTest::newRow("system text") << int(E_INVALIDARG) << "" << "The parameter is incorrect.";
+        QTest::newRow("code only") << int(0x80001234) << "" << "OLE error 80001234.";
+    }
+    void refusedRequestShowsTheControlsError()
+    {
+        QFETCH(int, result);
+        QFETCH(QString, description);
+        QFETCH(QString, shown);
+        RecordingBrowser browser;
+        browser.result = result;
+        browser.description = description.toStdString();
+        Form1->WebBrowser1->SetInterfaceForTesting(&browser);
+        BoxWatcher watcher;
+        Click("Rb3Y");
+        QCOMPARE(watcher.Boxes().size(), std::size_t(1));
+        QCOMPARE(watcher.Boxes()[0].text, shown);
+        QVERIFY(Form1->Find<TRadioButton>("Rb3Y")->Checked()); // the option stays checked
+        // In Calculate the verdict box of that press is not shown (value -100 with Rb3Y).
+        static_cast<QLineEdit*>(W("Edit61"))->setText("12");
+        QTest::mouseClick(W("Button1"), Qt::LeftButton);
+        QCOMPARE(watcher.Boxes().size(), std::size_t(2));
+        QCOMPARE(watcher.Boxes()[1].text, shown);
+    }
+
+    void questionnaireWorksWithServerGone()
+    {
+        server.kill();
+        server.waitForFinished();
+        Click("Rb3Y");
+        Click("Rb10N");
+        BoxWatcher watcher;
+        QTest::mouseClick(W("Button1"), Qt::LeftButton);
+        QCOMPARE(watcher.Boxes().size(), std::size_t(1));
+        QCOMPARE(watcher.Boxes()[0].text, QString("经计算，你的女朋友价值：1200元。"));
+        QVERIFY(Form1->Find<TRadioButton>("Rb10N")->Checked());
+    }
+};
+
+VEXILDA_GUI_TEST_MAIN(new WebPaneTest)
+
+#include "WebPaneTest.moc"
