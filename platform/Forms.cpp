@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QPixmap>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -684,6 +686,13 @@ TForm::TForm(const TFormRecord& layout, const TMethodTable& methods)
     scale_ = LayoutScale(layout.TextHeight, QFontMetrics(font).height());
 
     frame->setWindowTitle(Q(layout.Caption));
+    if (!layout.Icon.empty()) {
+        QIcon icon;
+        for (const char* const* image : layout.Icon)
+            icon.addPixmap(QPixmap(image));
+        frame->setWindowIcon(icon);
+        QApplication::setWindowIcon(icon);
+    }
     OnCreate = method(layout.OnCreate);
 
     // Menu.

@@ -84,6 +84,7 @@ struct TFormRecord {
     std::string_view OnCreate;
     std::span<const TMenuItemRecord> Menu;
     std::span<const TControlRecord> Controls;
+    std::span<const char* const* const> Icon; // the program's icon, one XPM image a size and depth
 };
 
 // Layout scale: the font height is scaled by dpi/96, then positions by textHeight/designed.

@@ -5,6 +5,11 @@
 #include "WebBrowser.h"
 
 #include <array>
+
+#include "icons/vexilda_16_16.xpm"
+#include "icons/vexilda_16_256.xpm"
+#include "icons/vexilda_32_16.xpm"
+#include "icons/vexilda_32_256.xpm"
 #include <vector>
 
 namespace vexilda {
@@ -65,6 +70,10 @@ constexpr std::array<std::uint8_t, 156> kWebBrowserControlData = [] {
             data[static_cast<std::size_t>(i * 4 + b)] = static_cast<std::uint8_t>(head[i] >> (8 * b));
     return data;
 }();
+
+// MAINICON: 16 x 16 and 32 x 32, each in 16 and in 256 colours.
+constexpr std::array<const char* const*, 4> kMainIcon{vexilda_16_16, vexilda_16_256, vexilda_32_16,
+                                                      vexilda_32_256};
 
 constexpr std::array<TMenuItemRecord, 4> kMenu{{
     {"N1", "", "文件", ""},
@@ -145,7 +154,7 @@ const TFormRecord& Form1Layout()
     static const std::vector<TControlRecord> controls = BuildControls();
     static const TFormRecord form{
         "Form1", "Form1", 192, 107, 804, 628, 796, 582, poDesktopCenter, clWhite,
-        {"MS Sans Serif", -11}, 96, 13, "MainMenu1", "FormCreate", kMenu, controls};
+        {"MS Sans Serif", -11}, 96, 13, "MainMenu1", "FormCreate", kMenu, controls, kMainIcon};
     return form;
 }
 

@@ -178,6 +178,13 @@ private slots:
         QCOMPARE(Form1->WindowState(), wsMinimized);
     }
 
+    void iconHasBothSizes()
+    {
+        const QList<QSize> sizes = Form1->Widget()->windowIcon().availableSizes();
+        QVERIFY(sizes.contains(QSize(16, 16)));
+        QVERIFY(sizes.contains(QSize(32, 32)));
+    }
+
     void scaleRule()
     {
         QCOMPARE(ScaledFontHeight(-11, 96, 96), -11);

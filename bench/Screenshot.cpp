@@ -1,0 +1,37 @@
+// Saves a picture of the main window: as it opens, or filled in (--filled).
+//   screenshot OUT.png [--filled]
+#include "Dialogs.h"
+#include "Forms.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTest>
+
+int main(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    Application->Initialize();
+    Application->Title = std::string(vexilda::ApplicationTitle);
+    Application->OnException = vexilda::ShowError;
+    Form1 = new TForm1();
+    Application->Dispatch(Form1->OnCreate, Form1);
+    Form1->Show();
+    (void)QTest::qWaitForWindowActive(Form1->Widget());
+    if (argc > 2 && std::string(argv[2]) == "--filled") {
+        const std::pair<const char*, const char*> texts[] = {
+            {"Edit1", "165"}, {"Edit4", "52"}, {"Edit5", "200"}, {"Edit61", "1"},
+            {"Edit62", "2"},  {"Edit7", "24"}, {"Edit8", "0"}};
+        for (auto [name, text] : texts)
+            Form1->Find<TEdit>(name)->SetText(text);
+        for (const char* option : {"Rb2Y", "Rb3N", "Rb8Long", "Rb9N", "Rb10N", "Rb11N", "Rb12Y",
+                                   "Rb13Y", "Rb14N", "Rb15Y", "Rb16N", "Rb17Y", "Rb18Y", "Rb19Y"})
+            QTest::mouseClick(Form1->Find<TRadioButton>(option)->Widget(), Qt::LeftButton);
+        Form1->Find<TEdit>("Edit1")->Widget()->setFocus(Qt::TabFocusReason);
+    }
+    QTest::qWait(1500);
+    const bool saved = Form1->Widget()->grab().save(QString::fromLocal8Bit(argc > 1 ? argv[1] : "window.png"));
+    delete Form1;
+    return saved ? 0 : 1;
+}
