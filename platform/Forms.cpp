@@ -149,6 +149,9 @@ public:
     }
 };
 
+// Right and Down move forward in tab order, Left and Up back.
+bool Forward(int arrowKey) { return arrowKey == Qt::Key_Right || arrowKey == Qt::Key_Down; }
+
 class RadioWidget : public QRadioButton {
 public:
     RadioWidget(QWidget* parent, TRadioButton* owner) : QRadioButton(parent), owner_(owner)
@@ -193,8 +196,7 @@ protected:
         case Qt::Key_Up:
         case Qt::Key_Right:
         case Qt::Key_Down: {
-            const bool forward = event->key() == Qt::Key_Right || event->key() == Qt::Key_Down;
-            TControl* partner = owner_->Parent()->NextInTabOrder(owner_, forward);
+            TControl* partner = owner_->Parent()->NextInTabOrder(owner_, Forward(event->key()));
             if (auto* radio = dynamic_cast<TRadioButton*>(partner); radio && radio != owner_) {
                 radio->Widget()->setFocus(Qt::TabFocusReason);
                 radio->Pick();
@@ -250,8 +252,7 @@ protected:
         case Qt::Key_Up:
         case Qt::Key_Right:
         case Qt::Key_Down: {
-            const bool forward = event->key() == Qt::Key_Right || event->key() == Qt::Key_Down;
-            if (TControl* next = owner_->Parent()->NextInTabOrder(owner_, forward))
+            if (TControl* next = owner_->Parent()->NextInTabOrder(owner_, Forward(event->key())))
                 next->Widget()->setFocus(Qt::TabFocusReason);
             return;
         }
