@@ -1,15 +1,26 @@
-# vexilda_add_test(NAME SOURCES ... LIBS ... [GUI])
+# vexilda_add_test(NAME SOURCES ... LIBS ... [GUI] [ENV VAR=VALUE ...])
 # Registers a test executable with CTest; GUI tests run on Qt's offscreen platform.
 find_package(GTest REQUIRED)
 
 function(vexilda_add_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set(env "LANG=C.UTF-8" "LC_ALL=C.UTF-8" "QTEST_DISABLE_STACKTRACE=1")
+    set(asan "detect_leaks=1")
     if(ARG_GUI)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
+        # Qt WebEngine's own code frees objects with a sized delete of another type, inside the
+        # library; the check stays on for the tests without the engine. The compiler's
+        # -Wdelete-non-virtual-dtor (in -Wall, an error here) covers the program's code.
+        string(APPEND asan ":new_delete_type_mismatch=0")
     endif()
+    if(VEXILDA_SANITIZE)
+        list(APPEND env "ASAN_OPTIONS=${asan}"
+             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/lsan.supp:print_suppressions=0"
+             "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    endif()
+    list(APPEND env ${ARG_ENV})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
