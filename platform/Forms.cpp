@@ -85,6 +85,16 @@ public:
         QPalette p = palette();
         p.setColor(QPalette::Base, Qt::white);
         setPalette(p);
+        // The control's text is a C string: what is pasted, dropped or committed ends at its
+        // first NUL. The inserted text ends at the cursor.
+        connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+            const qsizetype nul = text.indexOf(QChar(u'\0'));
+            if (nul < 0)
+                return;
+            const int end = std::max(cursorPosition(), static_cast<int>(nul) + 1);
+            setSelection(static_cast<int>(nul), end - static_cast<int>(nul));
+            del();
+        });
     }
 
 protected:
@@ -536,7 +546,10 @@ void TLabel::SetAutoSize(bool autoSize)
 TEdit::TEdit(TWinControl* parent) : TWinControl(parent, new EditWidget(parent->ClientWidget())) {}
 
 std::string TEdit::Text() const { return static_cast<QLineEdit*>(Widget())->text().toStdString(); }
-void TEdit::SetText(std::string_view text) { static_cast<QLineEdit*>(Widget())->setText(Q(text)); }
+void TEdit::SetText(std::string_view text)
+{
+    static_cast<QLineEdit*>(Widget())->setText(Q(text.substr(0, text.find('\0'))));
+}
 int TEdit::MaxLength() const { return static_cast<QLineEdit*>(Widget())->maxLength(); }
 void TEdit::SetMaxLength(int length)
 {

@@ -249,6 +249,17 @@ private slots:
         QCOMPARE(Line("Edit5")->text(), QString("1234"));
     }
 
+    void pastedTextEndsAtItsFirstNul()
+    {
+        Line("Edit5")->setText("59");
+        QApplication::clipboard()->setText(QString::fromUtf16(u"7\0" "8", 3));
+        W("Edit5")->setFocus(Qt::MouseFocusReason);
+        Line("Edit5")->setCursorPosition(1);
+        QTest::keyClick(W("Edit5"), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Line("Edit5")->text(), QString("579"));
+        QCOMPARE(Line("Edit5")->cursorPosition(), 2);
+    }
+
     void tallWindowHasNoScrollBar()
     {
         Form1->Widget()->resize(796, 1200);
