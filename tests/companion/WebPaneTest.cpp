@@ -3,6 +3,7 @@
 #include "GuiSupport.h"
 #include "GuiTestMain.h"
 #include "QuestionCatalogue.h"
+#include "RecordingBrowser.h"
 #include "Unit1.h"
 
 #include <QFile>
@@ -19,26 +20,6 @@ const QString kStart = "GET /soft/Quorvel.aspx?T=G 0";
 const QString kAnswerY = "GET /soft/Quorvel.aspx?T=G&A=Y 0";
 const QString kAnswerX = "GET /soft/Quorvel.aspx?T=G&A=X 0";
 const QString kLowValue = "GET /soft/Quorvel.aspx?T=G&A=L 0";
-
-// A double of the control's interface that records each call, or refuses it.
-struct RecordingBrowser : IWebBrowser2 {
-    struct Call {
-        std::u16string url;
-        bool optionalsOmitted;
-    };
-    std::vector<Call> calls;
-    HRESULT result = S_OK;
-    std::string description;
-    HRESULT Navigate(BSTR url, VARIANT* a, VARIANT* b, VARIANT* c, VARIANT* d) override
-    {
-        bool omitted = true;
-        for (VARIANT* v : {a, b, c, d})
-            omitted = omitted && v && v->vt == VT_ERROR && v->scode == DISP_E_PARAMNOTFOUND;
-        calls.push_back({url, omitted});
-        return result;
-    }
-    std::string ErrorDescription() const override { return description; }
-};
 
 } // namespace
 

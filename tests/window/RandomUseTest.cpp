@@ -1,0 +1,347 @@
+// A long seeded run of what a person does in the questionnaire pane, with the invariants
+// checked after every step. VEXILDA_RANDOM_SEED and VEXILDA_RANDOM_STEPS override the defaults.
+#include "CompanionBindings.h"
+#include "CompanionPage.h"
+#include "Dialogs.h"
+#include "Exception.h"
+#include "GuiSupport.h"
+#include "GuiTestMain.h"
+#include "QuestionCatalogue.h"
+#include "RecordingBrowser.h"
+#include "Unit1.h"
+#include "Valuation.h"
+#include "Verdict.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <map>
+#include <random>
+#include <set>
+
+using namespace vexilda;
+
+namespace {
+
+// The answers as the widgets show them, read without the program's own sheet.
+class ShownAnswers : public AnswerSheet {
+public:
+    std::string FieldText(std::string_view field) const override
+    {
+        return qobject_cast<QLineEdit*>(W(std::string(field).c_str()))->text().toStdString();
+    }
+    bool IsChecked(std::string_view option) const override
+    {
+        return qobject_cast<QRadioButton*>(W(std::string(option).c_str()))->isChecked();
+    }
+};
+
+// The box that a press must show for the answers on screen.
+std::string ExpectedBox(std::vector<CompanionPageKind>& requests)
+{
+    try {
+        ComputeValue(ShownAnswers());
+    } catch (const EConvertError& error) {
+        return ErrorBoxText(error.Message());
+    }
+    const Verdict verdict = ComposeVerdict(ValueTotal);
+    if (verdict.IsLow)
+        requests.push_back(CompanionPageKind::LowValue);
+    return verdict.MessageText;
+}
+
+// Records every message box as it shows, then closes it.
+class BoxCloser : public QObject {
+public:
+    std::vector<std::string> shown;
+
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(target)) {
+                shown.push_back(box->property("rawText").toString().toStdString());
+                QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+            }
+        return false;
+    }
+};
+
+// Text of any script and length: controls, Latin, digits of several scripts, right-to-left,
+// Chinese, combining marks, zero-width marks and characters outside the basic plane.
+QString RandomText(std::mt19937& random)
+{
+    static const std::pair<char32_t, char32_t> ranges[] = {
+        {0x00, 0x1F},       {0x20, 0x7E},       {0x30, 0x39},     {0xA0, 0xFF},
+        {0x0300, 0x036F},   {0x0400, 0x04FF},   {0x05D0, 0x05EA}, {0x0660, 0x0669},
+        {0x0966, 0x096F},   {0x200B, 0x200F},   {0x4E00, 0x9FFF}, {0xFF10, 0xFF19},
+        {0x1F600, 0x1F64F}, {0x20000, 0x2A6DF}};
+    const int length = std::uniform_int_distribution<int>(0, 1)(random)
+                           ? std::uniform_int_distribution<int>(0, 8)(random)
+                           : std::uniform_int_distribution<int>(0, 400)(random);
+    std::u32string text;
+    for (int i = 0; i < length; ++i) {
+        const auto& [low, high] = ranges[std::uniform_int_distribution<std::size_t>(0, std::size(ranges) - 1)(random)];
+        text += static_cast<char32_t>(std::uniform_int_distribution<std::uint32_t>(low, high)(random));
+    }
+    return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The offscreen platform warns on every resize of a window that it cannot pass size hints on.
+QtMessageHandler qtHandler = nullptr;
+void DropSizeHintWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (!text.contains(QLatin1String("propagateSizeHints")))
+        qtHandler(type, context, text);
+}
+
+// Texts with every character outside printable ASCII as its code.
+QString Escaped(const std::vector<std::string>& texts)
+{
+    QString out;
+    for (const std::string& text : texts) {
+        out += u'"';
+        for (char32_t c : QString::fromStdString(text).toUcs4())
+            out += c >= 0x20 && c < 0x7F ? QString(QChar(c)) : QStringLiteral("\\u{%1}").arg(c, 0, 16);
+        out += QStringLiteral("\" ");
+    }
+    return out;
+}
+
+CompanionPageKind KindOfHandler(std::string_view handler)
+{
+    return handler == AnswerYHandler ? CompanionPageKind::AnswerY : CompanionPageKind::AnswerX;
+}
+
+} // namespace
+
+class RandomUseTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void personUsesThePaneAtRandom()
+    {
+        const unsigned seed = qEnvironmentVariableIsSet("VEXILDA_RANDOM_SEED")
+                                  ? qEnvironmentVariableIntValue("VEXILDA_RANDOM_SEED")
+                                  : 20261218u;
+        const int steps = qEnvironmentVariableIsSet("VEXILDA_RANDOM_STEPS")
+                              ? qEnvironmentVariableIntValue("VEXILDA_RANDOM_STEPS")
+                              : 20000;
+        qInfo("seed %u, %d steps", seed, steps);
+        qtHandler = qInstallMessageHandler(DropSizeHintWarnings);
+        std::mt19937 random(seed);
+        auto chance = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+
+        OpenForm1();
+        RecordingBrowser browser;
+        Form1->WebBrowser1->SetInterfaceForTesting(&browser);
+        BoxCloser boxes;
+        qApp->installEventFilter(&boxes);
+
+        // Each press notes the box and the requests it must give, from the widgets.
+        std::vector<std::string> expectedBoxes;
+        std::vector<CompanionPageKind> expectedRequests;
+        const TNotifyEvent press = Form1->Button1->OnClick;
+        Form1->Button1->OnClick = [&](TObject* sender) {
+            expectedBoxes.push_back(ExpectedBox(expectedRequests));
+            press(sender);
+        };
+
+        std::vector<const OptionPair*> pairs;
+        for (const Question& q : QuestionCatalogue::Questions())
+            if (q.Kind == AnswerKind::OptionPair)
+                pairs.push_back(&q.Pair);
+        auto checkedState = [&] {
+            std::map<std::string_view, bool> state;
+            for (const Caption* option : QuestionCatalogue::Options())
+                state[option->Name] = W(std::string(option->Name).c_str())->property("checked").toBool();
+            return state;
+        };
+        std::set<const OptionPair*> answered;
+        QWidget* pane = Form1->ScrollBox1->Widget();
+        auto* bar = pane->findChild<QScrollBar*>();
+        QVERIFY(bar);
+
+        QString action;
+        int presses = 0, errors = 0, requests = 0;
+        auto fail = [&](int step, const QString& what) {
+            return QStringLiteral("seed %1, step %2 (%3): %4").arg(seed).arg(step).arg(action, what);
+        };
+
+        for (int step = 0; step < steps; ++step) {
+            const auto before = checkedState();
+            expectedBoxes.clear();
+            expectedRequests.clear();
+            boxes.shown.clear();
+            browser.calls.clear();
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : pane;
+
+            switch (chance(12)) {
+            case 0:
+            case 1: { // a click anywhere in the pane
+                const QPoint at(chance(pane->width()), chance(pane->height()));
+                QWidget* target = pane->childAt(at) ? pane->childAt(at) : pane;
+                action = QStringLiteral("click at %1,%2 on %3").arg(at.x()).arg(at.y()).arg(target->metaObject()->className());
+                QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(pane, at));
+                break;
+            }
+            case 2: { // a click on an option
+                const auto options = QuestionCatalogue::Options();
+                const Caption* option = options[chance(static_cast<int>(options.size()))];
+                QWidget* target = W(std::string(option->Name).c_str());
+                action = QStringLiteral("click on %1").arg(QString::fromUtf8(option->Name.data(), option->Name.size()));
+                QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(chance(target->width()), chance(target->height())));
+                break;
+            }
+            case 3: { // a click, or a drag of the thumb, in the scroll bar
+                if (!bar->isVisible()) {
+                    action = "no scroll bar";
+                    break;
+                }
+                const QPoint at(chance(bar->width()), chance(bar->height()));
+                if (chance(3) == 0) {
+                    const QPoint to(at.x(), chance(bar->height()));
+                    action = QStringLiteral("drag in the bar %1 to %2").arg(at.y()).arg(to.y());
+                    QTest::mousePress(bar, Qt::LeftButton, {}, at);
+                    QTest::mouseMove(bar, to);
+                    QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+                } else {
+                    action = QStringLiteral("click in the bar at %1").arg(at.y());
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+                }
+                break;
+            }
+            case 4:
+            case 5: { // a key
+                static const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+                    {Qt::Key_Tab, {}},          {Qt::Key_Backtab, Qt::ShiftModifier},
+                    {Qt::Key_Left, {}},         {Qt::Key_Right, {}},
+                    {Qt::Key_Up, {}},           {Qt::Key_Down, {}},
+                    {Qt::Key_Space, {}},        {Qt::Key_Return, {}},
+                    {Qt::Key_Enter, {}},        {Qt::Key_Backspace, {}},
+                    {Qt::Key_Delete, {}},       {Qt::Key_Home, {}},
+                    {Qt::Key_End, {}},          {Qt::Key_A, Qt::ControlModifier},
+                    {Qt::Key_PageDown, {}},     {Qt::Key_Return, Qt::ShiftModifier}};
+                const auto& [key, modifiers] = keys[chance(static_cast<int>(std::size(keys)))];
+                action = QStringLiteral("key %1 (%2) on %3").arg(key).arg(int(modifiers)).arg(focus->metaObject()->className());
+                QTest::keyClick(focus, key, modifiers);
+                break;
+            }
+            case 6: { // a field typed over: click, select all, digits
+                const auto fields = QuestionCatalogue::Fields();
+                QWidget* field = W(std::string(fields[chance(static_cast<int>(fields.size()))]->Name).c_str());
+                QString digits;
+                for (int n = chance(5); n > 0; --n)
+                    digits += QChar(u'0' + chance(10));
+                action = QStringLiteral("field typed over with '%1'").arg(digits);
+                QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(chance(field->width()), chance(field->height())));
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(field, Qt::Key_Backspace);
+                QTest::keyClicks(field, digits);
+                break;
+            }
+            case 7: { // typing
+                static const QString typed = QStringLiteral("0123456789012345-+$xa 体重１");
+                QString text;
+                for (int n = chance(6) + 1; n > 0; --n)
+                    text += typed[chance(static_cast<int>(typed.size()))];
+                action = QStringLiteral("typing '%1' on %2").arg(text, focus->metaObject()->className());
+                for (QChar c : text) {
+                    // Typed characters beyond Latin-1 come as key events that carry only text.
+                    if (c.unicode() < 0x100) {
+                        QTest::keyClick(focus, c.toLatin1());
+                    } else {
+                        QTest::sendKeyEvent(QTest::Press, focus, Qt::Key_unknown, QString(c), {});
+                        QTest::sendKeyEvent(QTest::Release, focus, Qt::Key_unknown, QString(c), {});
+                    }
+                }
+                break;
+            }
+            case 8: { // a paste: a number in one of its forms, or any text
+                static const QString numbers[] = {"12", " 7", "$1F", "-3", "0x10", "+5", "007", "2147483648"};
+                const QString text = chance(2) ? numbers[chance(static_cast<int>(std::size(numbers)))] : RandomText(random);
+                action = QStringLiteral("paste of %1 characters on %2").arg(text.size()).arg(focus->metaObject()->className());
+                QApplication::clipboard()->setText(text);
+                QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
+                break;
+            }
+            case 9: { // a resize
+                const QSize size(200 + chance(1000), 150 + chance(750));
+                action = QStringLiteral("resize to %1x%2").arg(size.width()).arg(size.height());
+                Form1->Widget()->resize(size);
+                break;
+            }
+            default: { // "计算"
+                action = "press of the button";
+                if (chance(4) == 0) {
+                    Form1->Button1->SetFocus();
+                    QTest::keyClick(W("Button1"), chance(2) ? Qt::Key_Space : Qt::Key_Return);
+                } else {
+                    QTest::mouseClick(W("Button1"), Qt::LeftButton);
+                }
+                break;
+            }
+            }
+            QCoreApplication::processEvents();
+
+            // Pairs: at most one checked; an answered pair stays answered. Options that
+            // turned checked request their pages.
+            const auto after = checkedState();
+            std::vector<CompanionPageKind> expected;
+            for (const OptionPair* pair : pairs) {
+                const bool first = after.at(pair->Options[0].Name), second = after.at(pair->Options[1].Name);
+                QVERIFY2(!(first && second), qPrintable(fail(step, "both options of a pair checked")));
+                if (answered.count(pair))
+                    QVERIFY2(first || second, qPrintable(fail(step, "an answered pair lost its answer")));
+                if (first || second)
+                    answered.insert(pair);
+                for (const Caption& option : pair->Options)
+                    if (after.at(option.Name) && !before.at(option.Name))
+                        if (const std::string_view handler = CompanionHandlerOf(option.Name); !handler.empty())
+                            expected.push_back(KindOfHandler(handler));
+            }
+            expected.insert(expected.end(), expectedRequests.begin(), expectedRequests.end());
+            // Fields: never longer than their limit.
+            for (const NumberField* field : QuestionCatalogue::Fields()) {
+                const auto* edit = qobject_cast<QLineEdit*>(W(std::string(field->Name).c_str()));
+                QVERIFY2(edit->text().size() <= field->MaxLength, qPrintable(fail(step, "a field over its length")));
+            }
+            // Each press: exactly one box, the one the answers on screen give.
+            QVERIFY2(boxes.shown == expectedBoxes,
+                     qPrintable(fail(step, QStringLiteral("%1 boxes for %2 presses; shown %3, expected %4")
+                                               .arg(boxes.shown.size())
+                                               .arg(expectedBoxes.size())
+                                               .arg(Escaped(boxes.shown), Escaped(expectedBoxes)))));
+            presses += static_cast<int>(expectedBoxes.size());
+            for (const std::string& box : boxes.shown)
+                errors += box.find("' is not a valid integer value") != std::string::npos;
+            requests += static_cast<int>(browser.calls.size());
+            // Requests: exactly the pages of the options that turned checked and the low values.
+            std::multiset<std::u16string> made, wanted;
+            for (const auto& call : browser.calls)
+                made.insert(call.url);
+            for (CompanionPageKind kind : expected)
+                wanted.insert(QString::fromStdString(CompanionPageAddress(kind)).toStdU16String());
+            QVERIFY2(made == wanted, qPrintable(fail(step, QStringLiteral("%1 requests, %2 expected")
+                                                               .arg(made.size())
+                                                               .arg(wanted.size()))));
+            // No other window stays open.
+            for (QWidget* top : QApplication::topLevelWidgets())
+                QVERIFY2(top == Form1->Widget() || !top->isVisible(),
+                         qPrintable(fail(step, QStringLiteral("a window stayed open: %1").arg(top->metaObject()->className()))));
+        }
+        qApp->removeEventFilter(&boxes);
+        qInfo("%d presses (%d conversion errors), %d page requests, %zu of %zu pairs answered",
+              presses, errors, requests, answered.size(), pairs.size());
+        CloseForm1();
+        qInstallMessageHandler(qtHandler);
+    }
+};
+
+VEXILDA_GUI_TEST_MAIN(new RandomUseTest)
+
+#include "RandomUseTest.moc"
