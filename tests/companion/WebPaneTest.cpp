@@ -6,6 +6,7 @@
 #include "RecordingBrowser.h"
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -37,9 +38,16 @@ class WebPaneTest : public QObject {
         return QString::fromLatin1(log.readAll()).split('\n', Qt::SkipEmptyParts);
     }
     void ClearLog() { QFile::remove(logPath); }
+    // How the server answers the next page requests; see record_server.py.
+    void SetMode(const QString& mode)
+    {
+        QFile file(logPath + ".mode");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(mode.toLatin1());
+    }
     void StartServer()
     {
-        server.start("python3", {QFINDTESTDATA("record_server.py"), "18931", logPath});
+        server.start("python3", {QFINDTESTDATA("record_server.py"), "18931", logPath, logPath + ".mode"});
         QVERIFY(server.waitForReadyRead(10000));
     }
     void Click(const std::string& option) { QTest::mouseClick(W(option.c_str()), Qt::LeftButton); }
@@ -55,12 +63,14 @@ private slots:
         server.kill();
         server.waitForFinished();
         ClearLog();
+        QFile::remove(logPath + ".mode");
     }
     void init()
     {
         if (server.state() != QProcess::Running)
             StartServer();
         ClearLog();
+        QFile::remove(logPath + ".mode");
         OpenForm1();
         QTRY_COMPARE_WITH_TIMEOUT(Requests(), QStringList{kStart}, 20000);
     }
@@ -161,6 +171,52 @@ private slots:
         QTest::mouseClick(W("Button1"), Qt::LeftButton);
         QCOMPARE(watcher.Boxes().size(), std::size_t(2));
         QCOMPARE(watcher.Boxes()[1].text, shown);
+    }
+
+    // The page after Rb3Y misbehaves; the questionnaire goes on, nothing opens or is read, and
+    // the next request (Rb10N) replaces the page.
+    void misbehavingSiteChangesNothing_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("reported"); // what the misbehaving page reports back, if anything
+        QTest::newRow("server error") << "500" << "";
+        QTest::newRow("connection closed") << "close" << "";
+        QTest::newRow("no answer") << "hang" << "";
+        QTest::newRow("huge page") << "huge" << "";
+        QTest::newRow("window.open") << "open" << "GET /report/opened-null 0";
+        QTest::newRow("alert") << "alert" << "GET /report/after-dialogs 0";
+        QTest::newRow("file: address") << "file" << "GET /report/still-here 0"; // the page stayed
+    }
+    void misbehavingSiteChangesNothing()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, reported);
+        SetMode(mode);
+        Click("Rb3Y");
+        QTRY_VERIFY_WITH_TIMEOUT(Requests().contains(kAnswerY), 10000);
+        if (reported.isEmpty())
+            QTest::qWait(1000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(Requests().contains(reported), 10000);
+
+        SetMode("ping");
+        Click("Rb10N");
+        QVERIFY(Form1->Find<TRadioButton>("Rb10N")->Checked());
+        {
+            BoxWatcher watcher;
+            QTest::mouseClick(W("Button1"), Qt::LeftButton);
+            QCOMPARE(watcher.Boxes().size(), std::size_t(1));
+            QCOMPARE(watcher.Boxes()[0].text, QString("经计算，你的女朋友价值：1200元。"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(Requests().contains("GET /report/loaded?T=G&A=X 0"), 20000);
+        if (mode == "file")
+            QVERIFY(Requests().contains("GET /report/file-refused 0"));
+
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY2(top == Form1->Widget() || !top->isVisible(), top->metaObject()->className());
+        const QStringList log = Requests();
+        QVERIFY(!log.contains("GET /popup 0"));
+        QVERIFY(!log.contains("GET /report/file-read 0"));
     }
 
     void questionnaireWorksWithServerGone()

@@ -1,13 +1,50 @@
 #!/usr/bin/env python3
 """A companion site on 127.0.0.1 that records every request line it receives.
 
-usage: record_server.py PORT LOG
+usage: record_server.py PORT LOG [MODE_FILE]
 Each request appends "METHOD TARGET BODYLENGTH" to LOG; "ready" is printed once listening.
+The pages under /soft/ answer as MODE_FILE says when it exists (one word, read on each request):
+  ping    the page, which then requests /report/loaded with its own query
+  500     a server error
+  close   the connection closed at once, no answer
+  hang    no answer at all
+  huge    a page of some 24 MB
+  open    a page that calls window.open and reports what it got
+  alert   a page that calls alert, confirm and prompt, then reports
+  file    a page that tries to read and to go to a file: address, then reports
+Every other path answers 204.
 """
 import http.server
+import os
 import sys
+import threading
+import time
 
-PAGE = b'<!doctype html><html><head><link rel="icon" href="data:,"></head><body>companion</body></html>'
+ICON = '<link rel="icon" href="data:,">'
+PAGE = f'<!doctype html><html><head>{ICON}</head><body>companion</body></html>'.encode()
+
+
+def report(what):
+    return f"new Image().src = '/report/{what}';"
+
+
+SCRIPTS = {
+    "ping": report("loaded' + location.search + '"),
+    "open": "var w = window.open('/popup', '_blank'); " + report("opened-' + (w ? 'window' : 'null') + '"),
+    "alert": "alert('a'); confirm('b'); prompt('c'); " + report("after-dialogs"),
+    "file": "fetch('file:///etc/hostname').then(r => r.text()).then("
+            "() => { " + report("file-read") + " }, () => { " + report("file-refused") + " }); "
+            "setTimeout(() => { " + report("still-here") + " }, 800); "
+            "location.href = 'file:///etc/hostname';",
+}
+
+
+def mode():
+    try:
+        with open(sys.argv[3], encoding="ascii") as f:
+            return f.read().strip()
+    except (IndexError, OSError):
+        return ""
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -16,13 +53,43 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(sys.argv[2], "a", encoding="ascii") as log:
             log.write(f"{self.command} {self.path} {length}\n")
 
+    def answer(self, status, body, content_type="text/html"):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
     def do_GET(self):
         self.record()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(PAGE)))
-        self.end_headers()
-        self.wfile.write(PAGE)
+        if not self.path.startswith("/soft/"):
+            self.send_response(204)
+            self.end_headers()
+            return
+        m = mode()
+        if m == "500":
+            self.answer(500, f"<html><head>{ICON}</head><body>server error</body></html>".encode())
+        elif m == "close":
+            self.close_connection = True
+        elif m == "hang":
+            time.sleep(3600)
+        elif m == "huge":
+            chunk = b"<p>" + b"companion " * 100 + b"</p>\n"
+            count = 24 * 1024 * 1024 // len(chunk)
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(chunk) * count))
+            self.end_headers()
+            try:
+                for _ in range(count):
+                    self.wfile.write(chunk)
+            except (BrokenPipeError, ConnectionResetError):
+                pass  # the pane went on to another page
+        elif m in SCRIPTS:
+            self.answer(200, f"<!doctype html><html><head>{ICON}</head><body>companion"
+                             f"<script>{SCRIPTS[m]}</script></body></html>".encode())
+        else:
+            self.answer(200, PAGE)
 
     do_POST = do_GET
 
@@ -30,6 +97,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
+def exit_with_parent():
+    # A test that dies leaves no server behind on the port.
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(0.2)
+    os._exit(0)
+
+
+threading.Thread(target=exit_with_parent, daemon=True).start()
+http.server.ThreadingHTTPServer.daemon_threads = True
 server = http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Handler)
 print("ready", flush=True)
 server.serve_forever()
