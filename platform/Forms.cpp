@@ -3,6 +3,8 @@
 #include "ComObj.h"
 #include "ThrowSite.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
@@ -159,6 +161,7 @@ public:
     }
 };
 
+
 // Right and Down move forward in tab order, Left and Up back.
 bool Forward(int arrowKey) { return arrowKey == Qt::Key_Right || arrowKey == Qt::Key_Down; }
 
@@ -233,10 +236,54 @@ protected:
         QRadioButton::focusOutEvent(event);
     }
 
+public:
+    TRadioButton* Owner() const { return owner_; }
+
 private:
     TRadioButton* owner_;
     bool pressed_ = false;
 };
+
+// An option reads as a radio button, though Qt's own exclusivity is off; pressing it picks it.
+class RadioAccessible : public QAccessibleWidget {
+public:
+    explicit RadioAccessible(RadioWidget* radio) : QAccessibleWidget(radio, QAccessible::RadioButton) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = Radio()->isChecked();
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return Radio()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            Radio()->Owner()->Pick();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    RadioWidget* Radio() const { return static_cast<RadioWidget*>(widget()); }
+};
+
+// Panels read as a group of the controls inside them; options as radio buttons.
+QAccessibleInterface* ControlAccessible(const QString&, QObject* object)
+{
+    if (auto* panel = dynamic_cast<PanelWidget*>(object))
+        return new QAccessibleWidget(panel, QAccessible::Grouping);
+    if (auto* radio = dynamic_cast<RadioWidget*>(object))
+        return new RadioAccessible(radio);
+    return nullptr;
+}
 
 class ButtonWidget : public QPushButton {
 public:
@@ -533,6 +580,13 @@ void TLabel::SetCaption(std::string_view caption)
     SetAutoSize(autoSize_);
 }
 
+void TLabel::SetFocusControl(TWinControl* control)
+{
+    auto* label = static_cast<QLabel*>(Widget());
+    label->setBuddy(control->Widget());
+    control->Widget()->setAccessibleName(label->text());
+}
+
 void TLabel::SetAutoSize(bool autoSize)
 {
     autoSize_ = autoSize;
@@ -779,6 +833,12 @@ TForm::TForm(const TFormRecord& layout, const TMethodTable& methods)
             control->SetAlign(r.Align);
     }
 
+    for (const TControlRecord& r : layout.Controls)
+        if (!r.FocusControl.empty())
+            if (auto* label = Find<TLabel>(r.Name))
+                if (auto* named = Find<TWinControl>(r.FocusControl))
+                    label->SetFocusControl(named);
+
     // The window's tab order.
     std::vector<TControl*> order;
     CollectTabOrder(this, order);
@@ -926,6 +986,7 @@ TApplication::TApplication(int& argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (!QCoreApplication::instance())
         qt_ = std::make_unique<GuardedApplication>(argc, argv);
+    QAccessible::installFactory(ControlAccessible);
     Application = this;
 }
 

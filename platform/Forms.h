@@ -57,6 +57,7 @@ struct TControlRecord {
     int MaxLength = 0;            // edits: 0 for no limit
     std::string_view OnClick;     // name of the handler bound to the click event
     std::span<const std::uint8_t> ControlData; // stored state of a hosted control
+    std::string_view FocusControl; // labels: the control the label names
 };
 
 struct TMenuItemRecord {
@@ -163,6 +164,8 @@ public:
     std::string Caption() const;
     void SetCaption(std::string_view caption);
     void SetAutoSize(bool autoSize);
+    // The control this label names; assistive technology reads the caption as its name.
+    void SetFocusControl(TWinControl* control);
     static TControl* Create(TWinControl* parent) { return new TLabel(parent); }
 
 private:

@@ -82,11 +82,14 @@ constexpr std::array<TMenuItemRecord, 4> kMenu{{
     {"N4", "N3", "关于", "N4Click"},
 }};
 
-TControlRecord Label(std::string_view name, std::string_view caption, int left, int top, int width)
+// A label; `names` is the control it names for assistive technology.
+TControlRecord Label(std::string_view name, std::string_view caption, int left, int top, int width,
+                     std::string_view names = {})
 {
     TControlRecord r{name, &TLabel::Create, "ScrollBox1", left, top, width, kLabelHeight};
     r.Caption = caption;
     r.AutoSize = width == 0;
+    r.FocusControl = names;
     return r;
 }
 
@@ -107,12 +110,13 @@ std::vector<TControlRecord> BuildControls()
 
     for (const QuestionPlacement& p : kPlacements) {
         const Question& q = QuestionCatalogue::ByNumber(p.Question);
-        controls.push_back(Label(q.Prompt.Name, q.Prompt.Text, p.LabelLeft, p.LabelTop, p.LabelWidth));
+        const std::string_view answer = q.Kind == AnswerKind::NumberField ? q.Fields[0].Name : q.Pair.Panel;
+        controls.push_back(Label(q.Prompt.Name, q.Prompt.Text, p.LabelLeft, p.LabelTop, p.LabelWidth, answer));
         if (q.Kind == AnswerKind::NumberField) {
             controls.push_back(Field(q.Fields[0], p.Left, p.Top, p.Width, p.TabOrder));
             if (q.FieldCount == 2) {
                 controls.push_back(Label(q.SecondPrompt.Name, q.SecondPrompt.Text, kLabel8Left,
-                                         kLabel8Top, kLabel8Width));
+                                         kLabel8Top, kLabel8Width, q.Fields[1].Name));
                 controls.push_back(
                     Field(q.Fields[1], kEdit62Left, kEdit62Top, kEdit62Width, kEdit62Tab));
             }

@@ -5,6 +5,7 @@
 #include "QuestionCatalogue.h"
 #include "Unit1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -346,6 +347,41 @@ private slots:
         Key(Qt::Key_Enter);
         QTest::qWait(50);
         QCOMPARE(watcher.Boxes().size(), std::size_t(0));
+    }
+
+    // A screen reader names each field and each pair by its prompt, each option by its caption.
+    void answersAreNamedByTheirPrompts()
+    {
+        auto accessible = [](std::string_view name) {
+            return QAccessible::queryAccessibleInterface(W(std::string(name).c_str()));
+        };
+        auto text = [](std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); };
+        for (const Question& q : QuestionCatalogue::Questions()) {
+            if (q.Kind == AnswerKind::NumberField) {
+                const Caption* prompts[2] = {&q.Prompt, &q.SecondPrompt};
+                for (int i = 0; i < q.FieldCount; ++i) {
+                    QAccessibleInterface* field = accessible(q.Fields[i].Name);
+                    QCOMPARE(field->role(), QAccessible::EditableText);
+                    QCOMPARE(field->text(QAccessible::Name), text(prompts[i]->Text));
+                }
+                continue;
+            }
+            QAccessibleInterface* pair = accessible(q.Pair.Panel);
+            QCOMPARE(pair->role(), QAccessible::Grouping);
+            QCOMPARE(pair->text(QAccessible::Name), text(q.Prompt.Text));
+            QCOMPARE(pair->childCount(), 2);
+            for (int i = 0; i < 2; ++i) {
+                QAccessibleInterface* option = pair->child(i);
+                QCOMPARE(option->role(), QAccessible::RadioButton);
+                QCOMPARE(option->text(QAccessible::Name), text(q.Pair.Options[i].Text));
+                QVERIFY(option->state().checkable && !option->state().checked);
+            }
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(W("Button1"))->text(QAccessible::Name), QString("计算"));
+        // Pressing an option through the screen reader picks it as a click does.
+        accessible("Rb3N")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(accessible("Rb3N")->state().checked);
+        QVERIFY(Form1->Find<TRadioButton>("Rb3N")->Checked());
     }
 };
 
