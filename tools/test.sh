@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite with warnings as errors.
-#   --asan   also build and run it under the address and undefined-behaviour sanitizers
+# Builds and runs the whole test suite: warnings as errors, then again under the address and
+# undefined-behaviour sanitizers, a bounded fuzzing run of the valuation, and a check of the
+# Debian package.
+#   --no-asan      skip the sanitizer run
+#   --no-fuzz      skip the fuzzing run (VEXILDA_FUZZ_SECONDS, default 60 a target)
+#   --no-package   skip the package check
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 tools/install-packages.sh
 
-presets=(test)
+presets=(test asan fuzz)
+package=1
 for arg in "$@"; do
     case "$arg" in
-        --asan) presets+=(asan) ;;
+        --no-asan) presets=("${presets[@]/asan}") ;;
+        --no-fuzz) presets=("${presets[@]/fuzz}") ;;
+        --no-package) package=0 ;;
         *) echo "unknown option: $arg" >&2; exit 2 ;;
     esac
 done
 
 for preset in "${presets[@]}"; do
-    cmake --preset "$preset"
+    [[ -n "$preset" ]] || continue
+    extra=()
+    [[ "$preset" == fuzz ]] && extra=(-DVEXILDA_FUZZ_SECONDS="${VEXILDA_FUZZ_SECONDS:-60}")
+    cmake --preset "$preset" "${extra[@]}"
     cmake --build --preset "$preset"
     ctest --preset "$preset"
 done
+
+if [[ $package -eq 1 ]]; then
+    tools/package.sh --check
+fi
