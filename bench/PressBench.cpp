@@ -1,9 +1,7 @@
 // Time from a press of the Calculate button to its message box painted on the screen, for a
 // verdict of zero or above and for a negative one (which also requests the low-value page).
 //   press_bench [RUNS]
-#include "Dialogs.h"
-#include "Forms.h"
-#include "Unit1.h"
+#include "ProgramWindow.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -64,13 +62,7 @@ int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     TApplication application(argc, argv);
-    Application->Initialize();
-    Application->Title = std::string(vexilda::ApplicationTitle);
-    Application->OnException = vexilda::ShowError;
-    Form1 = new TForm1();
-    Application->Dispatch(Form1->OnCreate, Form1);
-    Form1->Show();
-    (void)QTest::qWaitForWindowActive(Form1->Widget());
+    OpenProgramWindow();
     QTest::qWait(500); // let the web view come up
 
     BoxProbe probe;

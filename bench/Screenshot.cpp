@@ -1,8 +1,6 @@
 // Saves a picture of the main window: as it opens, or filled in (--filled).
 //   screenshot OUT.png [--filled]
-#include "Dialogs.h"
-#include "Forms.h"
-#include "Unit1.h"
+#include "ProgramWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,13 +10,7 @@
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
-    Application->Initialize();
-    Application->Title = std::string(vexilda::ApplicationTitle);
-    Application->OnException = vexilda::ShowError;
-    Form1 = new TForm1();
-    Application->Dispatch(Form1->OnCreate, Form1);
-    Form1->Show();
-    (void)QTest::qWaitForWindowActive(Form1->Widget());
+    OpenProgramWindow();
     if (argc > 2 && std::string(argv[2]) == "--filled") {
         const std::pair<const char*, const char*> texts[] = {
             {"Edit1", "165"}, {"Edit4", "52"}, {"Edit5", "200"}, {"Edit61", "1"},
