@@ -152,10 +152,14 @@ protected:
     }
 };
 
+// Marks the layer's widgets that have accessible interfaces of their own.
+constexpr const char* kAccessibleKind = "accessibleKind";
+
 class PanelWidget : public QWidget {
 public:
     explicit PanelWidget(QWidget* parent) : QWidget(parent)
     {
+        setProperty(kAccessibleKind, QStringLiteral("panel"));
         SetWhite(this);
         setFocusPolicy(Qt::NoFocus);
     }
@@ -169,6 +173,7 @@ class RadioWidget : public QRadioButton {
 public:
     RadioWidget(QWidget* parent, TRadioButton* owner) : QRadioButton(parent), owner_(owner)
     {
+        setProperty(kAccessibleKind, QStringLiteral("option"));
         setAutoExclusive(false);
         setFocusPolicy(Qt::ClickFocus);
     }
@@ -275,13 +280,19 @@ private:
     RadioWidget* Radio() const { return static_cast<RadioWidget*>(widget()); }
 };
 
-// Panels read as a group of the controls inside them; options as radio buttons.
+// Panels read as a group of the controls inside them; options as radio buttons. The factory
+// sees every object, the web engine's among them, which carry no type information: the
+// layer's widgets are told by a property, not by dynamic_cast.
 QAccessibleInterface* ControlAccessible(const QString&, QObject* object)
 {
-    if (auto* panel = dynamic_cast<PanelWidget*>(object))
-        return new QAccessibleWidget(panel, QAccessible::Grouping);
-    if (auto* radio = dynamic_cast<RadioWidget*>(object))
-        return new RadioAccessible(radio);
+    if (!object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    const QVariant kind = widget->property(kAccessibleKind);
+    if (kind == QLatin1String("panel"))
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
+    if (kind == QLatin1String("option"))
+        return new RadioAccessible(static_cast<RadioWidget*>(widget));
     return nullptr;
 }
 

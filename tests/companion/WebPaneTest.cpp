@@ -219,6 +219,15 @@ private slots:
         QVERIFY(!log.contains("GET /report/file-read 0"));
     }
 
+    void webPaneTakesTheFocusByTheKeyboard()
+    {
+        QWidget* pane = W("WebBrowser1");
+        QTRY_VERIFY_WITH_TIMEOUT(pane->focusProxy() != nullptr, 10000); // the view is up
+        W("Edit1")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(W("Edit1"), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(pane->isAncestorOf(QApplication::focusWidget()));
+    }
+
     void questionnaireWorksWithServerGone()
     {
         server.kill();
