@@ -152,19 +152,38 @@ protected:
     }
 };
 
-// Marks the layer's widgets that have accessible interfaces of their own.
-constexpr const char* kAccessibleKind = "accessibleKind";
+// The layer's widgets that have accessible interfaces of their own, by address. The
+// accessibility factory is asked about every object, the web engine's among them, which carry no
+// type information; it must not touch an object before it knows it is one of these.
+enum class AccessibleKind { Panel, Option };
+std::map<const QObject*, AccessibleKind> accessibleWidgets;
+
+// Registers the widget it is a member of for its life.
+class AccessibleEntry {
+public:
+    AccessibleEntry(const QObject* widget, AccessibleKind kind) : widget_(widget)
+    {
+        accessibleWidgets[widget] = kind;
+    }
+    ~AccessibleEntry() { accessibleWidgets.erase(widget_); }
+    AccessibleEntry(const AccessibleEntry&) = delete;
+    AccessibleEntry& operator=(const AccessibleEntry&) = delete;
+
+private:
+    const QObject* widget_;
+};
 
 class PanelWidget : public QWidget {
 public:
     explicit PanelWidget(QWidget* parent) : QWidget(parent)
     {
-        setProperty(kAccessibleKind, QStringLiteral("panel"));
         SetWhite(this);
         setFocusPolicy(Qt::NoFocus);
     }
-};
 
+private:
+    AccessibleEntry entry_{this, AccessibleKind::Panel};
+};
 
 // Right and Down move forward in tab order, Left and Up back.
 bool Forward(int arrowKey) { return arrowKey == Qt::Key_Right || arrowKey == Qt::Key_Down; }
@@ -173,7 +192,6 @@ class RadioWidget : public QRadioButton {
 public:
     RadioWidget(QWidget* parent, TRadioButton* owner) : QRadioButton(parent), owner_(owner)
     {
-        setProperty(kAccessibleKind, QStringLiteral("option"));
         setAutoExclusive(false);
         setFocusPolicy(Qt::ClickFocus);
     }
@@ -247,6 +265,7 @@ public:
 private:
     TRadioButton* owner_;
     bool pressed_ = false;
+    AccessibleEntry entry_{this, AccessibleKind::Option};
 };
 
 // An option reads as a radio button, though Qt's own exclusivity is off; pressing it picks it.
@@ -280,20 +299,15 @@ private:
     RadioWidget* Radio() const { return static_cast<RadioWidget*>(widget()); }
 };
 
-// Panels read as a group of the controls inside them; options as radio buttons. The factory
-// sees every object, the web engine's among them, which carry no type information: the
-// layer's widgets are told by a property, not by dynamic_cast.
+// Panels read as a group of the controls inside them; options as radio buttons.
 QAccessibleInterface* ControlAccessible(const QString&, QObject* object)
 {
-    if (!object->isWidgetType())
+    const auto it = accessibleWidgets.find(object);
+    if (it == accessibleWidgets.end())
         return nullptr;
-    auto* widget = static_cast<QWidget*>(object);
-    const QVariant kind = widget->property(kAccessibleKind);
-    if (kind == QLatin1String("panel"))
-        return new QAccessibleWidget(widget, QAccessible::Grouping);
-    if (kind == QLatin1String("option"))
-        return new RadioAccessible(static_cast<RadioWidget*>(widget));
-    return nullptr;
+    if (it->second == AccessibleKind::Panel)
+        return new QAccessibleWidget(static_cast<PanelWidget*>(object), QAccessible::Grouping);
+    return new RadioAccessible(static_cast<RadioWidget*>(object));
 }
 
 class ButtonWidget : public QPushButton {
