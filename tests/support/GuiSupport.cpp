@@ -6,35 +6,43 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 BoxWatcher::BoxWatcher(std::function<void(QWidget*)> during) : during_(std::move(during))
 {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        BoxRecord r;
-        r.caption = box->windowTitle();
-        r.text = box->text();
-        r.rawText = box->property("rawText").toString();
-        r.icon = box->icon();
-        for (QAbstractButton* b : box->buttons())
-            r.buttons << b->text();
-        if (Form1) {
-            // A click on the main window while the box is up must do nothing.
-            r.ownerDisabled = !QApplication::activeModalWidget()->isAncestorOf(Form1->Widget()) &&
-                              QApplication::activeModalWidget() != Form1->Widget();
-        }
-        if (during_)
-            during_(box);
-        boxes_.push_back(r);
-        QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
-    });
-    timer_.start();
+    qApp->installEventFilter(this);
 }
 
-BoxWatcher::~BoxWatcher() { timer_.stop(); }
+BoxWatcher::~BoxWatcher() { qApp->removeEventFilter(this); }
+
+bool BoxWatcher::eventFilter(QObject* target, QEvent* event)
+{
+    if (event->type() == QEvent::Show)
+        if (auto* box = qobject_cast<QMessageBox*>(target))
+            QTimer::singleShot(0, box, [this, box] { Dismiss(box); });
+    return false;
+}
+
+void BoxWatcher::Dismiss(QWidget* widget)
+{
+    auto* box = static_cast<QMessageBox*>(widget);
+    BoxRecord r;
+    r.caption = box->windowTitle();
+    r.text = box->text();
+    r.rawText = box->property("rawText").toString();
+    r.icon = box->icon();
+    for (QAbstractButton* b : box->buttons())
+        r.buttons << b->text();
+    if (Form1) {
+        // A click on the main window while the box is up must do nothing.
+        QWidget* modal = QApplication::activeModalWidget();
+        r.ownerDisabled = modal && !modal->isAncestorOf(Form1->Widget()) && modal != Form1->Widget();
+    }
+    if (during_)
+        during_(box);
+    boxes_.push_back(r);
+    QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+}
 
 TForm1* OpenForm1()
 {

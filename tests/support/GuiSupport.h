@@ -4,7 +4,7 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTimer>
+#include <QObject>
 
 #include <functional>
 #include <vector>
@@ -22,16 +22,19 @@ struct BoxRecord {
     bool ownerDisabled = false; // the main window took no input while the box was up
 };
 
-// Polls for a modal message box, records it and presses its OK button. The optional `during`
-// runs while the box is up, before it is dismissed.
-class BoxWatcher {
+// Records every message box that shows while it exists and presses its OK button, once the
+// box runs its own loop. The optional `during` runs while the box is up, before it is dismissed.
+class BoxWatcher : public QObject {
 public:
     explicit BoxWatcher(std::function<void(QWidget* box)> during = {});
-    ~BoxWatcher();
+    ~BoxWatcher() override;
     const std::vector<BoxRecord>& Boxes() const { return boxes_; }
 
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override;
+
 private:
-    QTimer timer_;
+    void Dismiss(QWidget* box);
     std::vector<BoxRecord> boxes_;
     std::function<void(QWidget*)> during_;
 };

@@ -15,10 +15,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <map>
 #include <random>
@@ -54,22 +54,6 @@ std::string ExpectedBox(std::vector<CompanionPageKind>& requests)
         requests.push_back(CompanionPageKind::LowValue);
     return verdict.MessageText;
 }
-
-// Records every message box as it shows, then closes it.
-class BoxCloser : public QObject {
-public:
-    std::vector<std::string> shown;
-
-    bool eventFilter(QObject* target, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            if (auto* box = qobject_cast<QMessageBox*>(target)) {
-                shown.push_back(box->property("rawText").toString().toStdString());
-                QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
-            }
-        return false;
-    }
-};
 
 // Text of any script and length: controls, Latin, digits of several scripts, right-to-left,
 // Chinese, combining marks, zero-width marks and characters outside the basic plane.
@@ -139,8 +123,7 @@ private slots:
         OpenForm1();
         RecordingBrowser browser;
         Form1->WebBrowser1->SetInterfaceForTesting(&browser);
-        BoxCloser boxes;
-        qApp->installEventFilter(&boxes);
+        BoxWatcher watcher;
 
         // Each press notes the box and the requests it must give, from the widgets.
         std::vector<std::string> expectedBoxes;
@@ -176,7 +159,7 @@ private slots:
             const auto before = checkedState();
             expectedBoxes.clear();
             expectedRequests.clear();
-            boxes.shown.clear();
+            const std::size_t boxesBefore = watcher.Boxes().size();
             browser.calls.clear();
             QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : pane;
 
@@ -310,14 +293,17 @@ private slots:
                 const auto* edit = qobject_cast<QLineEdit*>(W(std::string(field->Name).c_str()));
                 QVERIFY2(edit->text().size() <= field->MaxLength, qPrintable(fail(step, "a field over its length")));
             }
+            std::vector<std::string> shown;
+            for (std::size_t i = boxesBefore; i < watcher.Boxes().size(); ++i)
+                shown.push_back(watcher.Boxes()[i].rawText.toStdString());
             // Each press: exactly one box, the one the answers on screen give.
-            QVERIFY2(boxes.shown == expectedBoxes,
+            QVERIFY2(shown == expectedBoxes,
                      qPrintable(fail(step, QStringLiteral("%1 boxes for %2 presses; shown %3, expected %4")
-                                               .arg(boxes.shown.size())
+                                               .arg(shown.size())
                                                .arg(expectedBoxes.size())
-                                               .arg(Escaped(boxes.shown), Escaped(expectedBoxes)))));
+                                               .arg(Escaped(shown), Escaped(expectedBoxes)))));
             presses += static_cast<int>(expectedBoxes.size());
-            for (const std::string& box : boxes.shown)
+            for (const std::string& box : shown)
                 errors += box.find("' is not a valid integer value") != std::string::npos;
             requests += static_cast<int>(browser.calls.size());
             // Requests: exactly the pages of the options that turned checked and the low values.
@@ -334,7 +320,6 @@ private slots:
                 QVERIFY2(top == Form1->Widget() || !top->isVisible(),
                          qPrintable(fail(step, QStringLiteral("a window stayed open: %1").arg(top->metaObject()->className()))));
         }
-        qApp->removeEventFilter(&boxes);
         qInfo("%d presses (%d conversion errors), %d page requests, %zu of %zu pairs answered",
               presses, errors, requests, answered.size(), pairs.size());
         CloseForm1();
