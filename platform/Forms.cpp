@@ -571,14 +571,25 @@ void TWinControl::Realign()
             c->SetBounds(left, 0, std::max(0, area.width() - left), area.height());
 }
 
-TControl* TWinControl::NextInTabOrder(const TControl* control, bool forward) const
+namespace {
+
+// The children of a control that have a tab position, in tab order.
+std::vector<TControl*> ByTabOrder(const TWinControl* parent)
 {
     std::vector<TControl*> ordered;
-    for (TControl* c : controls_)
+    for (TControl* c : parent->Controls())
         if (c->TabOrder() >= 0)
             ordered.push_back(c);
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    return ordered;
+}
+
+} // namespace
+
+TControl* TWinControl::NextInTabOrder(const TControl* control, bool forward) const
+{
+    const std::vector<TControl*> ordered = ByTabOrder(this);
     const auto it = std::find(ordered.begin(), ordered.end(), control);
     if (it == ordered.end() || ordered.empty())
         return nullptr;
@@ -739,13 +750,7 @@ QWidget* CentralOf(QWidget* frame) { return static_cast<QMainWindow*>(frame)->ce
 // right after it.
 void CollectTabOrder(const TWinControl* parent, std::vector<TControl*>& out)
 {
-    std::vector<TControl*> ordered;
-    for (TControl* c : parent->Controls())
-        if (c->TabOrder() >= 0)
-            ordered.push_back(c);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
-    for (TControl* c : ordered) {
+    for (TControl* c : ByTabOrder(parent)) {
         out.push_back(c);
         if (auto* w = dynamic_cast<TWinControl*>(c))
             CollectTabOrder(w, out);
