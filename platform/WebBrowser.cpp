@@ -51,13 +51,6 @@ protected:
 class TWebBrowser::Engine : public IWebBrowser2 {
 public:
     explicit Engine(QWidget* host) : host_(host) {}
-    // The page goes before the view and the profile, which must outlive it.
-    ~Engine() override
-    {
-        delete page_;
-        delete view_;
-        delete profile_;
-    }
 
     HRESULT Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override
     {
@@ -95,12 +88,11 @@ private:
 
     void MakeView()
     {
-        // The host deletes its children in this order: the view with its page, then the profile.
+        // The host deletes its children in this order: the view with its page, then the profile,
+        // which must outlive the page.
         auto* view = new GuardedView(host_);
         auto* profile = new QWebEngineProfile(host_); // off the record: nothing on disk
         auto* page = new GuardedPage(profile, view);
-        profile_ = profile;
-        page_ = page;
         QWebEngineSettings* s = page->settings();
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
@@ -116,8 +108,6 @@ private:
     }
 
     QWidget* host_;
-    QPointer<QWebEngineProfile> profile_;
-    QPointer<QWebEnginePage> page_;
     QPointer<QWebEngineView> view_;
     QUrl pending_;
     bool scheduled_ = false;
