@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -43,6 +44,24 @@ QString DisplayText(const QString& raw)
     return text;
 }
 
+// Whether the modal `box` blocks `window`: every other window of the program for a box without
+// owner, the owner's window and those above it for an owned one. The box's own popups are free.
+bool Blocks(const QWidget& box, const QWindow* window)
+{
+    const QWindow* own = box.windowHandle();
+    if (!window || !own)
+        return false;
+    for (const QWindow* w = window; w; w = w->transientParent())
+        if (w == own)
+            return false;
+    if (box.windowModality() == Qt::ApplicationModal)
+        return true;
+    for (const QWidget* owner = box.parentWidget(); owner; owner = owner->parentWidget())
+        if (owner->window()->windowHandle() == window)
+            return true;
+    return false;
+}
+
 thread_local int apartmentDepth = 0;
 int startupShowCommand = SW_SHOWNORMAL;
 
@@ -68,6 +87,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
                                              : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
     box.setWindowModality(ownerWidget ? Qt::WindowModal : Qt::ApplicationModal);
+    // A window the box blocks takes no activation: a click on it activates the box, which keeps
+    // the keyboard. Handed back once the platform's activation has been handled.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &box, [&box](QWindow* window) {
+        if (Blocks(box, window))
+            QMetaObject::invokeMethod(&box, [&box] { box.activateWindow(); }, Qt::QueuedConnection);
+    });
     box.exec();
 
     if (active)

@@ -41,7 +41,8 @@ void BoxWatcher::Dismiss(QWidget* widget)
     if (during_)
         during_(box);
     boxes_.push_back(r);
-    QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+    if (box->isVisible()) // `during` may have closed it
+        QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
 }
 
 TForm1* OpenForm1()

@@ -23,7 +23,8 @@ struct BoxRecord {
 };
 
 // Records every message box that shows while it exists and presses its OK button, once the
-// box runs its own loop. The optional `during` runs while the box is up, before it is dismissed.
+// box runs its own loop. The optional `during` runs while the box is up, before it is dismissed;
+// it may close the box itself.
 class BoxWatcher : public QObject {
 public:
     explicit BoxWatcher(std::function<void(QWidget* box)> during = {});

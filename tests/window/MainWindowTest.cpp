@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -147,6 +148,44 @@ private slots:
         BoxWatcher watcher;
         ShowInformation("<b>bold</b>");
         QCOMPARE(watcher.Boxes()[0].text, QString("<b>bold</b>"));
+    }
+
+    // While a box is up, a click on the window it blocks (which activates that window, as X
+    // does on a press with or without a window manager) leaves the keyboard with the box.
+    void blockedWindowHandsActivationBackToTheBox_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("verdict") << "verdict";
+        QTest::newRow("about") << "about";
+        QTest::newRow("error") << "error";
+    }
+    void blockedWindowHandsActivationBackToTheBox()
+    {
+        QFETCH(QString, box);
+        bool active = false, focused = false, closedByReturn = false;
+        BoxWatcher watcher([&](QWidget* shown) {
+            QWindow* main = Form1->Widget()->windowHandle();
+            const QPoint option = W("Rb2Y")->mapTo(Form1->Widget(), QPoint(5, 8));
+            main->requestActivate();
+            QTest::mouseClick(main, Qt::LeftButton, {}, option);
+            QTRY_COMPARE(QGuiApplication::focusWindow(), shown->windowHandle());
+            active = QApplication::activeWindow() == shown;
+            focused = shown->isAncestorOf(QApplication::focusWidget());
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+            closedByReturn = !shown->isVisible();
+        });
+        if (box == "about") {
+            Form1->N4->Click();
+        } else {
+            if (box == "error")
+                Form1->Edit5->SetText("");
+            QTest::mouseClick(W("Button1"), Qt::LeftButton);
+        }
+        QCOMPARE(watcher.Boxes().size(), std::size_t(1));
+        QVERIFY(active);
+        QVERIFY(focused);
+        QVERIFY(closedByReturn);
+        QVERIFY(!Form1->Find<TRadioButton>("Rb2Y")->Checked()); // the click changed nothing
     }
 
     void narrowWindowLeavesWebPaneNoWidth()
