@@ -63,14 +63,17 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     TApplication application(argc, argv);
     OpenProgramWindow();
-    QTest::qWait(500); // let the web view come up
+    // The web view comes up after the first paint; the presses start once it is there.
+    QWidget* pane = Form1->WebBrowser1->Widget();
+    if (!QTest::qWaitFor([pane] { return pane->focusProxy() != nullptr; }, 20000))
+        std::fprintf(stderr, "the web view did not come up\n");
 
     BoxProbe probe;
     qApp->installEventFilter(&probe);
     QWidget* button = Form1->Button1->Widget();
     struct Case {
         const char* name;
-        const char* glasses; // Edit61: 1 gives 1000 yuan, 11 gives -100
+        const char* glasses; // Edit61: 1 gives 900 yuan, 11 gives -100
     } cases[] = {{"value >= 0", "1"}, {"value < 0 (page requested)", "11"}};
     std::printf("Press of the Calculate button to its box painted (%d presses each)\n", runs);
     bool allShown = true;

@@ -1,21 +1,27 @@
-// The benchmarks' start: the application set up as the program does, its main window open.
+// The benchmarks' start: the application set up as the program does, its main window open, its
+// companion pages on the site that VEXILDA_BENCH_SITE names (the benchmark's own), if set.
 #pragma once
 
-#include "Dialogs.h"
-#include "Forms.h"
+#include "CompanionPage.h"
+#include "Startup.h"
 #include "Unit1.h"
 
 #include <QTest>
 
+#include <cstdlib>
+
+inline void UseBenchSite()
+{
+    if (const char* site = std::getenv("VEXILDA_BENCH_SITE"))
+        vexilda::SetCompanionBaseAddressForTesting(site);
+}
+
 // Needs the TApplication to exist; returns once the window is shown and active.
 inline TForm1* OpenProgramWindow()
 {
-    Application->Initialize();
-    Application->Title = std::string(vexilda::ApplicationTitle);
-    Application->OnException = vexilda::ShowError;
-    Form1 = new TForm1();
-    Application->Dispatch(Form1->OnCreate, Form1);
-    Form1->Show();
+    UseBenchSite();
+    vexilda::SetUpApplication();
+    vexilda::OpenMainWindow();
     (void)QTest::qWaitForWindowActive(Form1->Widget());
     return Form1;
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTest>
+#include <QWebEngineView>
 
 int main(int argc, char** argv)
 {
@@ -22,7 +23,14 @@ int main(int argc, char** argv)
             QTest::mouseClick(Form1->Find<TRadioButton>(option)->Widget(), Qt::LeftButton);
         Form1->Find<TEdit>("Edit1")->Widget()->setFocus(Qt::TabFocusReason);
     }
-    QTest::qWait(1500);
+    // The picture is taken once the pane's first page has loaded, or failed to.
+    bool loaded = false;
+    QWidget* pane = Form1->WebBrowser1->Widget();
+    (void)QTest::qWaitFor([pane] { return pane->findChild<QWebEngineView*>() != nullptr; }, 20000);
+    if (auto* view = pane->findChild<QWebEngineView*>())
+        QObject::connect(view, &QWebEngineView::loadFinished, [&loaded] { loaded = true; });
+    (void)QTest::qWaitFor([&loaded] { return loaded; }, 20000);
+    QTest::qWait(200); // a picture, not a test: time for the page's last frame
     const bool saved = Form1->Widget()->grab().save(QString::fromLocal8Bit(argc > 1 ? argv[1] : "window.png"));
     delete Form1;
     return saved ? 0 : 1;

@@ -31,7 +31,6 @@ extern char** environ;
 
 namespace {
 
-constexpr int kPort = VEXILDA_BENCH_PORT;
 const char* const kStartPage = "/soft/Quorvel.aspx?T=G";
 
 long long MonotonicNs()
@@ -41,8 +40,8 @@ long long MonotonicNs()
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
-// A companion site on the loopback address that answers every request with a small page and
-// counts the requests.
+// A companion site on a free port of the loopback address that answers every request with a
+// small page and counts the requests.
 class PageServer {
 public:
     PageServer()
@@ -52,13 +51,16 @@ public:
         setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_port = htons(kPort);
+        address.sin_port = 0;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
         if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener_, 16) != 0) {
-            std::fprintf(stderr, "cannot listen on 127.0.0.1:%d: %s\n", kPort, std::strerror(errno));
+            listen(listener_, 16) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            std::fprintf(stderr, "cannot listen on 127.0.0.1: %s\n", std::strerror(errno));
             std::exit(1);
         }
+        port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { Serve(); });
     }
     ~PageServer()
@@ -68,6 +70,7 @@ public:
         thread_.join();
     }
     int Requests() const { return requests_; }
+    int Port() const { return port_; }
 
 private:
     void Serve()
@@ -94,6 +97,7 @@ private:
     }
 
     int listener_;
+    int port_ = 0;
     std::thread thread_;
     std::atomic<int> requests_{0};
 };
@@ -269,6 +273,8 @@ int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     PageServer server;
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
+    setenv("VEXILDA_BENCH_SITE", site.c_str(), 1); // for every program the benchmark starts
 
     std::printf("First paint from process start (%d runs each, medians)\n", runs);
     std::vector<double> bare, program;
@@ -285,7 +291,7 @@ int main(int argc, char** argv)
     std::printf("  program                       %8.1f ms   ratio %.2f x   (target <= 1.75 x)\n",
                 programMs, programMs / bareMs);
 
-    const std::string page = "http://127.0.0.1:" + std::to_string(kPort) + kStartPage;
+    const std::string page = site + kStartPage;
     std::printf("Peak memory of the process tree with the start page loaded (proportional set "
                 "size, median of 3)\n");
     std::vector<double> reference, loaded;

@@ -1,9 +1,10 @@
-# vexilda_add_test(NAME SOURCES ... LIBS ... [GUI] [ENV VAR=VALUE ...])
-# Registers a test executable with CTest; GUI tests run on Qt's offscreen platform.
+# vexilda_add_test(NAME SOURCES ... LIBS ... LABELS ... [GUI] [ENV VAR=VALUE ...])
+# Registers a test executable with CTest; GUI tests run on Qt's offscreen platform. Labels:
+# unit (no window system), gui (the window), web (the web pane against a loopback site), slow.
 find_package(GTest REQUIRED)
 
 function(vexilda_add_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
@@ -22,5 +23,5 @@ function(vexilda_add_test name)
              "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
     endif()
     list(APPEND env ${ARG_ENV})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600 LABELS "${ARG_LABELS}")
 endfunction()

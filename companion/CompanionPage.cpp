@@ -4,7 +4,24 @@
 
 namespace vexilda {
 
-std::string_view CompanionBaseAddress() { return VEXILDA_COMPANION_BASE_ADDRESS; }
+namespace {
+std::string& AddressForTesting()
+{
+    static std::string address;
+    return address;
+}
+} // namespace
+
+std::string_view CompanionBaseAddress()
+{
+    const std::string& testing = AddressForTesting();
+    return testing.empty() ? std::string_view(VEXILDA_COMPANION_BASE_ADDRESS) : testing;
+}
+
+void SetCompanionBaseAddressForTesting(std::string address)
+{
+    AddressForTesting() = std::move(address);
+}
 
 std::string_view CompanionPageQuery(CompanionPageKind kind)
 {

@@ -31,7 +31,6 @@
 #include <cstdlib>
 #include <cxxabi.h>
 #include <set>
-#include <unistd.h>
 
 TApplication* Application = nullptr;
 
@@ -1010,10 +1009,6 @@ std::string ClassNameOf(const std::exception& error)
 
 TApplication::TApplication(int& argc, char** argv)
 {
-    // The web engine's sandbox refuses to run as root; everywhere else it stays on.
-    if (geteuid() == 0)
-        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (!QCoreApplication::instance())
         qt_ = std::make_unique<GuardedApplication>(argc, argv);
     QAccessible::installFactory(ControlAccessible);

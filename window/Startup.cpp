@@ -6,12 +6,25 @@
 
 namespace vexilda {
 
-int RunProgram(int argc, char** argv)
+void SetUpApplication()
 {
-    TApplication application(argc, argv);
     Application->Initialize();
     Application->Title = std::string(ApplicationTitle);
     Application->OnException = ShowError;
+}
+
+TForm1* OpenMainWindow()
+{
+    Form1 = new TForm1();
+    Application->Dispatch(Form1->OnCreate, Form1);
+    Form1->Show();
+    return Form1;
+}
+
+int RunProgram(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    SetUpApplication();
     Application->CreateForm(Form1);
     const int code = Application->Run();
     Form1 = nullptr;

@@ -1,9 +1,16 @@
-// The program's start-up and message loop.
+// The program's start-up and message loop, and the same set-up for tests and benchmarks.
 #pragma once
+
+class TForm1;
 
 namespace vexilda {
 
 // Starts the program and runs it to its end; returns the exit code.
 int RunProgram(int argc, char** argv);
+
+// Sets up the application object as the program does: the apartment, the title, the error box.
+void SetUpApplication();
+// Builds Form1, runs its creation handler and shows it, as the start does. The caller owns it.
+TForm1* OpenMainWindow();
 
 } // namespace vexilda

@@ -12,12 +12,21 @@ namespace {
 
 TEST(CompanionPage, AddressesAreBasePathAndQuery)
 {
-    const std::string base = "http://127.0.0.1:18931/soft/Quorvel.aspx";
-    EXPECT_EQ(CompanionBaseAddress(), "http://127.0.0.1:18931");
+    SetCompanionBaseAddressForTesting("http://127.0.0.1:8080");
+    const std::string base = "http://127.0.0.1:8080/soft/Quorvel.aspx";
     EXPECT_EQ(CompanionPageAddress(CompanionPageKind::Start), base + "?T=G");
     EXPECT_EQ(CompanionPageAddress(CompanionPageKind::AnswerY), base + "?T=G&A=Y");
     EXPECT_EQ(CompanionPageAddress(CompanionPageKind::AnswerX), base + "?T=G&A=X");
     EXPECT_EQ(CompanionPageAddress(CompanionPageKind::LowValue), base + "?T=G&A=L");
+    SetCompanionBaseAddressForTesting({});
+}
+
+TEST(CompanionPage, BuiltInBaseIsSchemeAndHostAlone)
+{
+    const std::string base(CompanionBaseAddress());
+    ASSERT_TRUE(base.starts_with("http://") || base.starts_with("https://")) << base;
+    EXPECT_EQ(base.find('/', base.find("//") + 2), std::string::npos) << base;
+    EXPECT_EQ(CompanionPageAddress(CompanionPageKind::Start), base + "/soft/Quorvel.aspx?T=G");
 }
 
 TEST(CompanionBindings, FourteenAnswerYTwentyTwoAnswerXTwentyTwoNone)

@@ -1,5 +1,6 @@
 // The web pane's requests against a real HTTP server on 127.0.0.1 that records each one.
 #include "CompanionBindings.h"
+#include "CompanionNavigate.h"
 #include "GuiSupport.h"
 #include "GuiTestMain.h"
 #include "QuestionCatalogue.h"
@@ -22,6 +23,10 @@ const QString kAnswerY = "GET /soft/Quorvel.aspx?T=G&A=Y 0";
 const QString kAnswerX = "GET /soft/Quorvel.aspx?T=G&A=X 0";
 const QString kLowValue = "GET /soft/Quorvel.aspx?T=G&A=L 0";
 
+// A request of the pane that follows the ones under test: once it has arrived, any request made
+// before it has arrived too.
+void Sentinel() { NavigateCompanion(*Form1->WebBrowser1, CompanionPageKind::LowValue); }
+
 } // namespace
 
 class WebPaneTest : public QObject {
@@ -30,26 +35,44 @@ class WebPaneTest : public QObject {
     QProcess server;
     QString logPath;
 
-    QStringList Requests() const
+    QStringList Lines(const QString& path) const
     {
-        QFile log(logPath);
+        QFile log(path);
         if (!log.open(QIODevice::ReadOnly))
             return {};
         return QString::fromLatin1(log.readAll()).split('\n', Qt::SkipEmptyParts);
     }
-    void ClearLog() { QFile::remove(logPath); }
-    // How the server answers the next page requests; see record_server.py.
+    QStringList Requests() const { return Lines(logPath); }
+    // The answers the server has given, by mode; see record_server.py.
+    QStringList Served() const { return Lines(logPath + ".served"); }
+    void ClearLog()
+    {
+        QFile::remove(logPath);
+        QFile::remove(logPath + ".served");
+    }
+    // How the server answers the next page requests.
     void SetMode(const QString& mode)
     {
         QFile file(logPath + ".mode");
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(mode.toLatin1());
     }
+    // Starts the server on a free port and points the companion pages at it.
     void StartServer()
     {
-        server.start("python3", {QFINDTESTDATA("record_server.py"), "18931", logPath, logPath + ".mode"});
-        QVERIFY(server.waitForReadyRead(10000));
+        server.start("python3", {QFINDTESTDATA("record_server.py"), logPath, logPath + ".mode",
+                                 logPath + ".served"});
+        QVERIFY2(server.waitForStarted(), qPrintable(server.errorString()));
+        QString ready;
+        while (!ready.endsWith('\n') && server.waitForReadyRead(10000))
+            ready += QString::fromLatin1(server.readAllStandardOutput());
+        server.waitForFinished(0);
+        QVERIFY2(ready.startsWith("ready "),
+                 qPrintable("the server did not start: " + QString::fromLocal8Bit(server.readAllStandardError())));
+        port = ready.mid(6).trimmed().toInt();
+        SetCompanionBaseAddressForTesting("http://127.0.0.1:" + std::to_string(port));
     }
+    int port = 0;
     void Click(const std::string& option) { QTest::mouseClick(W(option.c_str()), Qt::LeftButton); }
 
 private slots:
@@ -64,6 +87,7 @@ private slots:
         server.waitForFinished();
         ClearLog();
         QFile::remove(logPath + ".mode");
+        SetCompanionBaseAddressForTesting({});
     }
     void init()
     {
@@ -78,7 +102,7 @@ private slots:
 
     void exactlyOneStartRequestUntilFirstAction()
     {
-        QTest::qWait(500);
+        QTest::qWait(500); // nothing else is requested meanwhile: a wait of a fixed time
         QCOMPARE(Requests(), QStringList{kStart});
     }
 
@@ -93,8 +117,9 @@ private slots:
             expected << (handler == AnswerYHandler ? kAnswerY : kAnswerX);
             QTRY_COMPARE_WITH_TIMEOUT(Requests(), expected, 10000);
         }
-        QTest::qWait(300);
-        QCOMPARE(Requests(), expected);
+        Sentinel();
+        expected << kLowValue;
+        QTRY_COMPARE_WITH_TIMEOUT(Requests(), expected, 10000);
     }
 
     void repeatedChecksRequestAgain()
@@ -124,8 +149,8 @@ private slots:
         QTRY_COMPARE(Requests(), (QStringList{kStart, kLowValue, kLowValue}));
         static_cast<QLineEdit*>(W("Edit5"))->setText("x"); // conversion error
         QTest::mouseClick(W("Button1"), Qt::LeftButton);
-        QTest::qWait(300);
-        QCOMPARE(Requests(), (QStringList{kStart, kLowValue, kLowValue}));
+        Sentinel();
+        QTRY_COMPARE(Requests(), (QStringList{kStart, kLowValue, kLowValue, kLowValue}));
         QCOMPARE(watcher.Boxes().size(), std::size_t(4));
         QCOMPARE(watcher.Boxes()[3].icon, int(QMessageBox::Critical));
     }
@@ -139,7 +164,8 @@ private slots:
         static_cast<QLineEdit*>(W("Edit61"))->setText("11");
         QTest::mouseClick(W("Button1"), Qt::LeftButton);
         QCOMPARE(callsWhenBoxShown, std::size_t(1));
-        QCOMPARE(browser.calls[0].url, u"http://127.0.0.1:18931/soft/Quorvel.aspx?T=G&A=L");
+        QCOMPARE(QString::fromStdU16String(browser.calls[0].url),
+                 QStringLiteral("http://127.0.0.1:%1/soft/Quorvel.aspx?T=G&A=L").arg(port));
         QVERIFY(browser.calls[0].optionalsOmitted);
     }
 
@@ -194,8 +220,8 @@ private slots:
         SetMode(mode);
         Click("Rb3Y");
         QTRY_VERIFY_WITH_TIMEOUT(Requests().contains(kAnswerY), 10000);
-        if (reported.isEmpty())
-            QTest::qWait(1000);
+        if (reported.isEmpty()) // the misbehaving answer is under way
+            QTRY_VERIFY_WITH_TIMEOUT(Served().contains(mode), 10000);
         else
             QTRY_VERIFY_WITH_TIMEOUT(Requests().contains(reported), 10000);
 

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """A companion site on 127.0.0.1 that records every request line it receives.
 
-usage: record_server.py PORT LOG [MODE_FILE]
-Each request appends "METHOD TARGET BODYLENGTH" to LOG; "ready" is printed once listening.
-The pages under /soft/ answer as MODE_FILE says when it exists (one word, read on each request):
+usage: record_server.py LOG MODE_FILE SERVED_LOG
+It listens on a free port and prints "ready PORT" once listening; when it cannot, it prints why
+on standard error and exits with 1. Each request appends "METHOD TARGET BODYLENGTH" to LOG.
+The pages under /soft/ answer as MODE_FILE says when it exists (one word, read on each request),
+and each answer appends its mode to SERVED_LOG once it is given (a hang: once it has begun; a huge
+page: once its first part is sent):
   ping    the page, which then requests /report/loaded with its own query
   500     a server error
   close   the connection closed at once, no answer
@@ -39,9 +42,14 @@ SCRIPTS = {
 }
 
 
+def served(what):
+    with open(sys.argv[3], "a", encoding="ascii") as log:
+        log.write(f"{what}\n")
+
+
 def mode():
     try:
-        with open(sys.argv[3], encoding="ascii") as f:
+        with open(sys.argv[2], encoding="ascii") as f:
             return f.read().strip()
     except (IndexError, OSError):
         return ""
@@ -50,7 +58,7 @@ def mode():
 class Handler(http.server.BaseHTTPRequestHandler):
     def record(self):
         length = int(self.headers.get("Content-Length") or 0)
-        with open(sys.argv[2], "a", encoding="ascii") as log:
+        with open(sys.argv[1], "a", encoding="ascii") as log:
             log.write(f"{self.command} {self.path} {length}\n")
 
     def answer(self, status, body, content_type="text/html"):
@@ -72,6 +80,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif m == "close":
             self.close_connection = True
         elif m == "hang":
+            served(m)
             time.sleep(3600)
         elif m == "huge":
             chunk = b"<p>" + b"companion " * 100 + b"</p>\n"
@@ -81,15 +90,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(chunk) * count))
             self.end_headers()
             try:
-                for _ in range(count):
+                for i in range(count):
                     self.wfile.write(chunk)
+                    if i == 0:
+                        self.wfile.flush()
+                        served(m)
             except (BrokenPipeError, ConnectionResetError):
                 pass  # the pane went on to another page
+            return
         elif m in SCRIPTS:
             self.answer(200, f"<!doctype html><html><head>{ICON}</head><body>companion"
                              f"<script>{SCRIPTS[m]}</script></body></html>".encode())
         else:
             self.answer(200, PAGE)
+        served(m or "page")
 
     do_POST = do_GET
 
@@ -107,6 +121,10 @@ def exit_with_parent():
 
 threading.Thread(target=exit_with_parent, daemon=True).start()
 http.server.ThreadingHTTPServer.daemon_threads = True
-server = http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Handler)
-print("ready", flush=True)
+try:
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+except OSError as error:
+    print(f"record_server.py: cannot listen on 127.0.0.1: {error}", file=sys.stderr, flush=True)
+    sys.exit(1)
+print(f"ready {server.server_address[1]}", flush=True)
 server.serve_forever()

@@ -1,5 +1,6 @@
 #include "GuiSupport.h"
 
+#include "Startup.h"
 #include "Unit1.h"
 
 #include <QAbstractButton>
@@ -47,9 +48,7 @@ void BoxWatcher::Dismiss(QWidget* widget)
 
 TForm1* OpenForm1()
 {
-    Form1 = new TForm1();
-    Application->Dispatch(Form1->OnCreate, Form1);
-    Form1->Show();
+    vexilda::OpenMainWindow();
     if (!QTest::qWaitForWindowActive(Form1->Widget()))
         qWarning("Form1 did not become active");
     return Form1;

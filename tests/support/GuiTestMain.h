@@ -2,21 +2,18 @@
 // each test object in turn.
 #pragma once
 
-#include "Dialogs.h"
 #include "Forms.h"
+#include "Startup.h"
 
 #include <QApplication>
 #include <QTest>
 
 #include <initializer_list>
-#include <memory>
 
 inline int RunGuiTests(int argc, char** argv, std::initializer_list<QObject*> tests)
 {
     TApplication application(argc, argv);
-    Application->Initialize();
-    Application->Title = std::string(vexilda::ApplicationTitle);
-    Application->OnException = vexilda::ShowError;
+    vexilda::SetUpApplication();
     QApplication::setQuitOnLastWindowClosed(false);
     int failed = 0;
     for (QObject* test : tests) {

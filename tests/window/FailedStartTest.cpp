@@ -1,41 +1,64 @@
 // A main window that cannot be built: the "Application Error" box, no window, exit code 1.
-#include "GuiSupport.h"
 #include "Forms.h"
+#include "GuiSupport.h"
 #include "Startup.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 
-#include <cstdio>
+namespace {
 
+// Notes every window other than a message box that is shown while it exists.
+class WindowSpy : public QObject {
+public:
+    WindowSpy() { qApp->installEventFilter(this); }
+    ~WindowSpy() override { qApp->removeEventFilter(this); }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && target->isWidgetType() &&
+            static_cast<QWidget*>(target)->isWindow() && !qobject_cast<QMessageBox*>(target))
+            shown << target->metaObject()->className();
+        return false;
+    }
+};
+
+} // namespace
+
+class FailedStartTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlThatCannotBeCreatedEndsTheStart()
+    {
+        FailControlCreationForTesting("WebBrowser1");
+        WindowSpy windows;
+        BoxWatcher watcher;
+        char name[] = "vexilda";
+        char* args[] = {name, nullptr};
+        int count = 1;
+        QCOMPARE(vexilda::RunProgram(count, args), 1);
+        QCOMPARE(windows.shown, QStringList());
+        QCOMPARE(watcher.Boxes().size(), std::size_t(1));
+        const BoxRecord& box = watcher.Boxes()[0];
+        QCOMPARE(box.caption, QString("Application Error"));
+        QCOMPARE(box.icon, int(QMessageBox::Critical));
+        const QRegularExpression form(QStringLiteral(
+            R"(^Exception EOleSysError in module \S+ at [0-9A-F]{8}\.\r\nClass not registered\.\r\n$)"));
+        QVERIFY2(form.match(box.rawText).hasMatch(), qPrintable(box.rawText));
+    }
+};
+
+// The application exists first, as the box watcher needs it; the start takes it over.
 int main(int argc, char** argv)
 {
-    // The application exists first, so that the watcher can run inside the program's start.
     QApplication qt(argc, argv);
-    FailControlCreationForTesting("WebBrowser1");
-    bool windowSeen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && !qobject_cast<QMessageBox*>(w))
-                windowSeen = true;
-    });
-    poll.start(5);
-    BoxWatcher watcher;
-    const int code = vexilda::RunProgram(argc, argv);
-    const auto& boxes = watcher.Boxes();
-
-    const QRegularExpression form(QStringLiteral(
-        R"(^Exception EOleSysError in module \S+ at [0-9A-F]{8}\.\r\nClass not registered\.\r\n$)"));
-    const bool ok = code == 1 && !windowSeen && boxes.size() == 1 &&
-                    boxes[0].caption == QStringLiteral("Application Error") &&
-                    boxes[0].icon == QMessageBox::Critical && form.match(boxes[0].rawText).hasMatch();
-    std::printf("exit code %d, window seen %d, boxes %zu\n", code, int(windowSeen), boxes.size());
-    if (!boxes.empty())
-        std::printf("box: %s | %s\n", qPrintable(boxes[0].caption), qPrintable(boxes[0].text));
-    std::printf("%d passed, %d failed\n", ok ? 1 : 0, ok ? 0 : 1);
-    return ok ? 0 : 1;
+    FailedStartTest test;
+    return QTest::qExec(&test, argc, argv);
 }
+
+#include "FailedStartTest.moc"

@@ -1,4 +1,5 @@
-// Placement at the first showing, on the desktop the offscreen screen configuration gives.
+// Placement at the first showing, on the desktop the offscreen screen configuration gives
+// (VEXILDA_TEST_DESKTOP names it: 1024x768 or 800x600).
 #include "GuiSupport.h"
 #include "GuiTestMain.h"
 #include "Unit1.h"
@@ -13,12 +14,13 @@ class PlacementTest : public QObject {
 private slots:
     void centredOnDesktopAndClampedAtZero()
     {
-        const QSize desktop = QGuiApplication::primaryScreen()->virtualGeometry().size();
-        const QPoint expected = desktop == QSize(1024, 768)  ? QPoint(110, 70)
-                                : desktop == QSize(800, 600) ? QPoint(0, 0)
-                                                             : QPoint(-1, -1);
-        if (expected.x() < 0)
-            QSKIP("run with a 1024x768 or 800x600 screen configuration");
+        const QString desktop = qEnvironmentVariable("VEXILDA_TEST_DESKTOP");
+        const QPoint expected = desktop == "1024x768" ? QPoint(110, 70)
+                                : desktop == "800x600" ? QPoint(0, 0)
+                                                       : QPoint(-1, -1);
+        QVERIFY2(expected.x() >= 0, "VEXILDA_TEST_DESKTOP names no desktop of this test");
+        const QSize size = QGuiApplication::primaryScreen()->virtualGeometry().size();
+        QCOMPARE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), desktop);
         OpenForm1();
         QCOMPARE(QPoint(Form1->Left(), Form1->Top()), expected);
         CloseForm1();

@@ -345,8 +345,10 @@ private slots:
         BoxWatcher watcher;
         Key(Qt::Key_Return);
         Key(Qt::Key_Enter);
-        QTest::qWait(50);
+        // A press shows its box before the key returns; a click then shows exactly one more.
         QCOMPARE(watcher.Boxes().size(), std::size_t(0));
+        QTest::mouseClick(W("Button1"), Qt::LeftButton);
+        QCOMPARE(watcher.Boxes().size(), std::size_t(1));
     }
 
     // A screen reader names each field and each pair by its prompt, each option by its caption.

@@ -2,6 +2,7 @@
 
 #include "ComObj.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -12,9 +13,20 @@
 #include <QWebEngineView>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
+
+// The engine's process set-up, before the application object exists: the engine needs shared
+// OpenGL contexts, and its sandbox refuses to run as root (everywhere else it stays on).
+const bool engineSetUp = [] {
+    if (geteuid() == 0)
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
 
 // A page that opens no windows, shows no script dialogs and goes nowhere but http and https.
 class GuardedPage : public QWebEnginePage {

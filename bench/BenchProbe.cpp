@@ -1,6 +1,9 @@
-// Linked into a build of the program: with VEXILDA_PROBE=first-paint set, prints the
+// Linked into a build of the program for the benchmark: points the companion pages at the
+// benchmark's site (VEXILDA_BENCH_SITE), and with VEXILDA_PROBE=first-paint set, prints the
 // monotonic time (ns) at which the first window has been painted and flushed, then ends the
 // process at once.
+#include "ProgramWindow.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -41,6 +44,7 @@ private:
 
 void InstallProbe()
 {
+    UseBenchSite();
     const char* probe = std::getenv("VEXILDA_PROBE");
     if (probe && std::string_view(probe) == "first-paint")
         qApp->installEventFilter(new FirstPaintProbe);
