@@ -17,48 +17,71 @@ namespace {
 
 constexpr int kLabelHeight = 13, kFieldHeight = 19, kPanelHeight = 27, kOptionHeight = 17,
               kOptionTop = 6;
+constexpr int kSizedToText = 0; // a label's width: sized to its text
 
-// Question 6's second row (Label8, Edit62) is placed from these.
-constexpr int kLabel8Left = 283, kLabel8Top = 156, kLabel8Width = 108;
-constexpr int kEdit62Left = 392, kEdit62Top = 153, kEdit62Width = 38, kEdit62Tab = 7;
+// Where a control stands in the pane, in content coordinates.
+struct Spot {
+    int Left, Top, Width;
+};
+// Where an option stands in its panel; every option is at y 6.
+struct OptionSpot {
+    int Left, Width;
+};
 
+// One question's controls: its prompt label, its field or panel with the panel's two options.
+struct QuestionPlacement {
+    int Question;
+    Spot Prompt;
+    Spot Answer;
+    int TabOrder;
+    OptionSpot Options[2] = {}; // panels only
+};
+
+// Question 6's second row.
+constexpr Spot kLabel8{.Left = 283, .Top = 156, .Width = 108};
+constexpr Spot kEdit62{.Left = 392, .Top = 153, .Width = 38};
+constexpr int kEdit62Tab = 7;
+
+constexpr int T = kSizedToText;
+// clang-format off
 constexpr std::array<QuestionPlacement, 35> kPlacements{{
-    {1, 20, 16, 0, 176, 13, 57, 0, 0, 0, 0, 0},
-    {2, 20, 43, 101, 113, 36, 113, 1, 0, 43, 46, 52},
-    {3, 20, 72, 101, 112, 65, 113, 2, 1, 43, 47, 52},
-    {4, 20, 99, 213, 208, 96, 57, 3, 0, 0, 0, 0},
-    {5, 20, 127, 253, 277, 124, 57, 4, 0, 0, 0, 0},
-    {6, 20, 156, 221, 243, 153, 38, 6, 0, 0, 0, 0},
-    {7, 20, 183, 99, 125, 181, 38, 8, 0, 0, 0, 0},
-    {8, 20, 214, 73, 92, 207, 144, 28, 8, 43, 67, 52},
-    {9, 20, 245, 0, 135, 243, 38, 9, 0, 0, 0, 0},
-    {10, 20, 282, 109, 123, 274, 113, 10, 8, 43, 54, 52},
-    {11, 20, 315, 0, 61, 308, 173, 11, 8, 43, 58, 103},
-    {12, 20, 346, 38, 61, 339, 173, 12, 8, 55, 67, 94},
-    {13, 20, 377, 109, 125, 370, 113, 13, 8, 43, 54, 52},
-    {14, 20, 410, 198, 220, 403, 113, 14, 8, 43, 54, 52},
-    {15, 20, 440, 216, 239, 434, 113, 15, 8, 43, 54, 52},
-    {16, 20, 470, 269, 286, 464, 113, 16, 8, 43, 54, 52},
-    {17, 20, 500, 189, 221, 493, 113, 17, 8, 43, 54, 52},
-    {18, 20, 531, 245, 268, 524, 113, 18, 8, 43, 54, 52},
-    {19, 20, 561, 185, 202, 554, 113, 19, 8, 43, 54, 52},
-    {20, 20, 587, 221, 249, 580, 113, 20, 8, 43, 54, 52},
-    {21, 20, 616, 173, 191, 608, 113, 21, 8, 43, 54, 52},
-    {22, 20, 644, 140, 166, 637, 113, 22, 8, 43, 54, 52},
-    {23, 19, 675, 259, 284, 669, 113, 23, 8, 43, 54, 52},
-    {24, 20, 710, 157, 178, 703, 113, 24, 8, 43, 54, 52},
-    {25, 20, 749, 179, 196, 741, 113, 25, 8, 43, 54, 52},
-    {26, 20, 779, 114, 138, 773, 113, 26, 8, 43, 54, 52},
-    {27, 20, 809, 128, 151, 803, 113, 27, 8, 43, 54, 52},
-    {28, 20, 837, 133, 152, 831, 113, 29, 8, 43, 54, 52},
-    {29, 20, 868, 133, 158, 862, 195, 30, 8, 81, 97, 80},
-    {30, 20, 901, 0, 118, 896, 153, 31, 8, 54, 71, 59},
-    {31, 20, 935, 0, 160, 929, 113, 32, 8, 43, 54, 52},
-    {32, 20, 965, 157, 168, 958, 113, 33, 8, 43, 54, 52},
-    {33, 20, 995, 133, 146, 989, 113, 34, 8, 43, 54, 52},
-    {34, 20, 1025, 261, 290, 1019, 113, 35, 8, 43, 54, 52},
-    {35, 20, 1053, 157, 168, 1047, 113, 36, 8, 43, 54, 52},
+    {.Question = 1, .Prompt = {20, 16, T}, .Answer = {176, 13, 57}, .TabOrder = 0},
+    {.Question = 2, .Prompt = {20, 43, 101}, .Answer = {113, 36, 113}, .TabOrder = 1, .Options = {{0, 43}, {46, 52}}},
+    {.Question = 3, .Prompt = {20, 72, 101}, .Answer = {112, 65, 113}, .TabOrder = 2, .Options = {{1, 43}, {47, 52}}},
+    {.Question = 4, .Prompt = {20, 99, 213}, .Answer = {208, 96, 57}, .TabOrder = 3},
+    {.Question = 5, .Prompt = {20, 127, 253}, .Answer = {277, 124, 57}, .TabOrder = 4},
+    {.Question = 6, .Prompt = {20, 156, 221}, .Answer = {243, 153, 38}, .TabOrder = 6},
+    {.Question = 7, .Prompt = {20, 183, 99}, .Answer = {125, 181, 38}, .TabOrder = 8},
+    {.Question = 8, .Prompt = {20, 214, 73}, .Answer = {92, 207, 144}, .TabOrder = 28, .Options = {{8, 43}, {67, 52}}},
+    {.Question = 9, .Prompt = {20, 245, T}, .Answer = {135, 243, 38}, .TabOrder = 9},
+    {.Question = 10, .Prompt = {20, 282, 109}, .Answer = {123, 274, 113}, .TabOrder = 10, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 11, .Prompt = {20, 315, T}, .Answer = {61, 308, 173}, .TabOrder = 11, .Options = {{8, 43}, {58, 103}}},
+    {.Question = 12, .Prompt = {20, 346, 38}, .Answer = {61, 339, 173}, .TabOrder = 12, .Options = {{8, 55}, {67, 94}}},
+    {.Question = 13, .Prompt = {20, 377, 109}, .Answer = {125, 370, 113}, .TabOrder = 13, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 14, .Prompt = {20, 410, 198}, .Answer = {220, 403, 113}, .TabOrder = 14, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 15, .Prompt = {20, 440, 216}, .Answer = {239, 434, 113}, .TabOrder = 15, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 16, .Prompt = {20, 470, 269}, .Answer = {286, 464, 113}, .TabOrder = 16, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 17, .Prompt = {20, 500, 189}, .Answer = {221, 493, 113}, .TabOrder = 17, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 18, .Prompt = {20, 531, 245}, .Answer = {268, 524, 113}, .TabOrder = 18, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 19, .Prompt = {20, 561, 185}, .Answer = {202, 554, 113}, .TabOrder = 19, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 20, .Prompt = {20, 587, 221}, .Answer = {249, 580, 113}, .TabOrder = 20, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 21, .Prompt = {20, 616, 173}, .Answer = {191, 608, 113}, .TabOrder = 21, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 22, .Prompt = {20, 644, 140}, .Answer = {166, 637, 113}, .TabOrder = 22, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 23, .Prompt = {19, 675, 259}, .Answer = {284, 669, 113}, .TabOrder = 23, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 24, .Prompt = {20, 710, 157}, .Answer = {178, 703, 113}, .TabOrder = 24, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 25, .Prompt = {20, 749, 179}, .Answer = {196, 741, 113}, .TabOrder = 25, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 26, .Prompt = {20, 779, 114}, .Answer = {138, 773, 113}, .TabOrder = 26, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 27, .Prompt = {20, 809, 128}, .Answer = {151, 803, 113}, .TabOrder = 27, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 28, .Prompt = {20, 837, 133}, .Answer = {152, 831, 113}, .TabOrder = 29, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 29, .Prompt = {20, 868, 133}, .Answer = {158, 862, 195}, .TabOrder = 30, .Options = {{8, 81}, {97, 80}}},
+    {.Question = 30, .Prompt = {20, 901, T}, .Answer = {118, 896, 153}, .TabOrder = 31, .Options = {{8, 54}, {71, 59}}},
+    {.Question = 31, .Prompt = {20, 935, T}, .Answer = {160, 929, 113}, .TabOrder = 32, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 32, .Prompt = {20, 965, 157}, .Answer = {168, 958, 113}, .TabOrder = 33, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 33, .Prompt = {20, 995, 133}, .Answer = {146, 989, 113}, .TabOrder = 34, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 34, .Prompt = {20, 1025, 261}, .Answer = {290, 1019, 113}, .TabOrder = 35, .Options = {{8, 43}, {54, 52}}},
+    {.Question = 35, .Prompt = {20, 1053, 157}, .Answer = {168, 1047, 113}, .TabOrder = 36, .Options = {{8, 43}, {54, 52}}},
 }};
+// clang-format on
 
 // The web pane's stored state: a 32-bit 76, the extent 8758 x 15399 hundredths of a
 // millimetre (331 x 582 pixels), then settings that name no page.
@@ -76,89 +99,135 @@ constexpr std::array<const char* const*, 4> kMainIcon{vexilda_16_16, vexilda_16_
                                                       vexilda_32_256};
 
 constexpr std::array<TMenuItemRecord, 4> kMenu{{
-    {"N1", "", "文件", ""},
-    {"N2", "N1", "退出", "N2Click"},
-    {"N3", "", "帮助", ""},
-    {"N4", "N3", "关于", "N4Click"},
+    {.Name = "N1", .Caption = "文件"},
+    {.Name = "N2", .Parent = "N1", .Caption = "退出", .OnClick = "N2Click"},
+    {.Name = "N3", .Caption = "帮助"},
+    {.Name = "N4", .Parent = "N3", .Caption = "关于", .OnClick = "N4Click"},
 }};
 
-// A label; `names` is the control it names for assistive technology.
-TControlRecord Label(std::string_view name, std::string_view caption, int left, int top, int width,
+// A prompt label; `names` is the control it names for assistive technology.
+TControlRecord Label(std::string_view name, std::string_view caption, Spot at,
                      std::string_view names = {})
 {
-    TControlRecord r{name, &TLabel::Create, "ScrollBox1", left, top, width, kLabelHeight};
-    r.Caption = caption;
-    r.AutoSize = width == 0;
-    r.FocusControl = names;
-    return r;
+    return {.Name = name,
+            .Class = &TLabel::Create,
+            .Parent = "ScrollBox1",
+            .Left = at.Left,
+            .Top = at.Top,
+            .Width = at.Width,
+            .Height = kLabelHeight,
+            .Caption = caption,
+            .AutoSize = at.Width == kSizedToText,
+            .FocusControl = names};
 }
 
-TControlRecord Field(const NumberField& field, int left, int top, int width, int tab)
+TControlRecord Field(const NumberField& field, Spot at, int tab)
 {
-    TControlRecord r{field.Name, &TEdit::Create, "ScrollBox1", left, top, width, kFieldHeight, tab};
-    r.Caption = field.InitialText;
-    r.MaxLength = field.MaxLength;
-    return r;
+    return {.Name = field.Name,
+            .Class = &TEdit::Create,
+            .Parent = "ScrollBox1",
+            .Left = at.Left,
+            .Top = at.Top,
+            .Width = at.Width,
+            .Height = kFieldHeight,
+            .TabOrder = tab,
+            .Caption = field.InitialText,
+            .MaxLength = field.MaxLength};
 }
 
 std::vector<TControlRecord> BuildControls()
 {
     std::vector<TControlRecord> controls;
-    TControlRecord pane{"ScrollBox1", &TScrollBox::Create, "", 0, 0, 465, 582, 0};
-    pane.Align = alLeft;
-    controls.push_back(pane);
+    controls.push_back({.Name = "ScrollBox1",
+                        .Class = &TScrollBox::Create,
+                        .Width = 465,
+                        .Height = 582,
+                        .TabOrder = 0,
+                        .Align = alLeft});
 
     for (const QuestionPlacement& p : kPlacements) {
         const Question& q = QuestionCatalogue::ByNumber(p.Question);
-        const std::string_view answer = q.Kind == AnswerKind::NumberField ? q.Fields[0].Name : q.Pair.Panel;
-        controls.push_back(Label(q.Prompt.Name, q.Prompt.Text, p.LabelLeft, p.LabelTop, p.LabelWidth, answer));
+        const std::string_view answer =
+            q.Kind == AnswerKind::NumberField ? q.Fields[0].Name : q.Pair.Panel;
+        controls.push_back(Label(q.Prompt.Name, q.Prompt.Text, p.Prompt, answer));
         if (q.Kind == AnswerKind::NumberField) {
-            controls.push_back(Field(q.Fields[0], p.Left, p.Top, p.Width, p.TabOrder));
+            controls.push_back(Field(q.Fields[0], p.Answer, p.TabOrder));
             if (q.FieldCount == 2) {
-                controls.push_back(Label(q.SecondPrompt.Name, q.SecondPrompt.Text, kLabel8Left,
-                                         kLabel8Top, kLabel8Width, q.Fields[1].Name));
                 controls.push_back(
-                    Field(q.Fields[1], kEdit62Left, kEdit62Top, kEdit62Width, kEdit62Tab));
+                    Label(q.SecondPrompt.Name, q.SecondPrompt.Text, kLabel8, q.Fields[1].Name));
+                controls.push_back(Field(q.Fields[1], kEdit62, kEdit62Tab));
             }
             continue;
         }
-        controls.push_back({q.Pair.Panel, &TPanel::Create, "ScrollBox1", p.Left, p.Top, p.Width,
-                            kPanelHeight, p.TabOrder});
-        const int lefts[2] = {p.Option1Left, p.Option2Left};
-        const int widths[2] = {p.Option1Width, p.Option2Width};
+        controls.push_back({.Name = q.Pair.Panel,
+                            .Class = &TPanel::Create,
+                            .Parent = "ScrollBox1",
+                            .Left = p.Answer.Left,
+                            .Top = p.Answer.Top,
+                            .Width = p.Answer.Width,
+                            .Height = kPanelHeight,
+                            .TabOrder = p.TabOrder});
         for (int i = 0; i < 2; ++i) {
             const Caption& option = q.Pair.Options[i];
-            TControlRecord r{option.Name, &TRadioButton::Create, q.Pair.Panel, lefts[i], kOptionTop,
-                             widths[i], kOptionHeight, i};
-            r.Caption = option.Text;
-            r.OnClick = CompanionHandlerOf(option.Name);
-            controls.push_back(r);
+            controls.push_back({.Name = option.Name,
+                                .Class = &TRadioButton::Create,
+                                .Parent = q.Pair.Panel,
+                                .Left = p.Options[i].Left,
+                                .Top = kOptionTop,
+                                .Width = p.Options[i].Width,
+                                .Height = kOptionHeight,
+                                .TabOrder = i,
+                                .Caption = option.Text,
+                                .OnClick = CompanionHandlerOf(option.Name)});
         }
     }
 
-    TControlRecord button{"Button1", &TButton::Create, "ScrollBox1", 360, 776, 75, 25, 5};
-    button.Caption = "计算";
-    button.OnClick = "Button1Click";
-    controls.push_back(button);
-    controls.push_back(Label("LabelEnd", ".", 64, 1076, 0));
+    controls.push_back({.Name = "Button1",
+                        .Class = &TButton::Create,
+                        .Parent = "ScrollBox1",
+                        .Left = 360,
+                        .Top = 776,
+                        .Width = 75,
+                        .Height = 25,
+                        .TabOrder = 5,
+                        .Caption = "计算",
+                        .OnClick = "Button1Click"});
+    controls.push_back(Label("LabelEnd", ".", {.Left = 64, .Top = 1076, .Width = kSizedToText}));
 
-    TControlRecord web{"WebBrowser1", &TWebBrowser::Create, "", 465, 0, 331, 582, 1};
-    web.Align = alClient;
-    web.ControlData = kWebBrowserControlData;
-    controls.push_back(web);
+    controls.push_back({.Name = "WebBrowser1",
+                        .Class = &TWebBrowser::Create,
+                        .Left = 465,
+                        .Width = 331,
+                        .Height = 582,
+                        .TabOrder = 1,
+                        .Align = alClient,
+                        .ControlData = kWebBrowserControlData});
     return controls;
 }
 
 } // namespace
 
-std::span<const QuestionPlacement> QuestionPlacements() { return kPlacements; }
-
 const TFormRecord& Form1Layout()
 {
     static const std::vector<TControlRecord> controls = BuildControls();
-    static const TFormRecord form{
-        "Form1", "Form1", 192, 107, 804, 628, 796, 582, poDesktopCenter, clWhite,
-        {"MS Sans Serif", -11}, 96, 13, "MainMenu1", "FormCreate", kMenu, controls, kMainIcon};
+    static const TFormRecord form{.Name = "Form1",
+                                  .Caption = "Form1",
+                                  .Left = 192,
+                                  .Top = 107,
+                                  .Width = 804,
+                                  .Height = 628,
+                                  .ClientWidth = 796,
+                                  .ClientHeight = 582,
+                                  .Position = poDesktopCenter,
+                                  .Color = clWhite,
+                                  .Font = {.Name = "MS Sans Serif", .Height = -11},
+                                  .PixelsPerInch = 96,
+                                  .TextHeight = 13,
+                                  .MenuName = "MainMenu1",
+                                  .OnCreate = "FormCreate",
+                                  .Menu = kMenu,
+                                  .Controls = controls,
+                                  .Icon = kMainIcon};
     return form;
 }
 
