@@ -11,7 +11,10 @@ public:
     HRESULT Navigate(BSTR, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override { return S_OK; }
 };
 
-TWebBrowser::TWebBrowser(TWinControl* parent) : TWinControl(parent, new QWidget(parent->ClientWidget())) {}
+TWebBrowser::TWebBrowser(TWinControl* parent)
+    : TWinControl(parent, new QWidget(parent->ClientWidget()))
+{
+}
 
 TWebBrowser::~TWebBrowser() = default;
 

@@ -86,12 +86,14 @@ int main(int argc, char** argv)
             QTest::mouseClick(button, Qt::LeftButton);
             allShown = allShown && probe.shown == before + 1;
             if (i >= 5) // the first few warm the caches
-                ms.push_back(std::chrono::duration<double, std::milli>(probe.shownAt - pressed).count());
+                ms.push_back(
+                    std::chrono::duration<double, std::milli>(probe.shownAt - pressed).count());
         }
         const Figures f = Summarise(ms);
         std::printf("  %-28s median %6.2f ms   p95 %6.2f ms   max %6.2f ms   (target <= 16 ms)\n"
                     "    box: %s\n",
-                    c.name, f.median, f.p95, f.max, qPrintable(probe.text.replace(QChar(u'\n'), QStringLiteral(" / "))));
+                    c.name, f.median, f.p95, f.max,
+                    qPrintable(probe.text.replace(QChar(u'\n'), QStringLiteral(" / "))));
     }
     delete Form1;
     Form1 = nullptr;

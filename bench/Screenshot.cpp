@@ -31,7 +31,8 @@ int main(int argc, char** argv)
         QObject::connect(view, &QWebEngineView::loadFinished, [&loaded] { loaded = true; });
     (void)QTest::qWaitFor([&loaded] { return loaded; }, 20000);
     QTest::qWait(200); // a picture, not a test: time for the page's last frame
-    const bool saved = Form1->Widget()->grab().save(QString::fromLocal8Bit(argc > 1 ? argv[1] : "window.png"));
+    const bool saved =
+        Form1->Widget()->grab().save(QString::fromLocal8Bit(argc > 1 ? argv[1] : "window.png"));
     delete Form1;
     return saved ? 0 : 1;
 }

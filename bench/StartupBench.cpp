@@ -78,8 +78,9 @@ private:
         static const std::string page =
             "<!doctype html><html><head><link rel=\"icon\" href=\"data:,\"></head>"
             "<body><h1>companion</h1><p>A page of the companion site.</p></body></html>";
-        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                                   std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+            std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
         for (;;) {
             const int peer = accept(listener_, nullptr, nullptr);
             if (peer < 0)

@@ -6,7 +6,7 @@
 
 namespace vexilda {
 
-inline constexpr std::string_view AnswerYHandler = "Rb2NClick"; // requests AnswerY
+inline constexpr std::string_view AnswerYHandler = "Rb2NClick";  // requests AnswerY
 inline constexpr std::string_view AnswerXHandler = "Rb10NClick"; // requests AnswerX
 
 struct OptionBinding {

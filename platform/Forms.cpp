@@ -10,7 +10,6 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QIcon>
-#include <QPixmap>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +17,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -238,8 +238,7 @@ protected:
             }
             return;
         }
-        default:
-            QWidget::keyPressEvent(event);
+        default: QWidget::keyPressEvent(event);
         }
     }
     void keyReleaseEvent(QKeyEvent* event) override
@@ -270,7 +269,10 @@ private:
 // An option reads as a radio button, though Qt's own exclusivity is off; pressing it picks it.
 class RadioAccessible : public QAccessibleWidget {
 public:
-    explicit RadioAccessible(RadioWidget* radio) : QAccessibleWidget(radio, QAccessible::RadioButton) {}
+    explicit RadioAccessible(RadioWidget* radio)
+        : QAccessibleWidget(radio, QAccessible::RadioButton)
+    {
+    }
 
     QAccessible::State state() const override
     {
@@ -285,7 +287,10 @@ public:
             return Radio()->text();
         return QAccessibleWidget::text(t);
     }
-    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << pressAction();
+    }
     void doAction(const QString& action) override
     {
         if (action == pressAction())
@@ -337,8 +342,7 @@ protected:
                 next->Widget()->setFocus(Qt::TabFocusReason);
             return;
         }
-        default:
-            break;
+        default: break;
         }
         QPushButton::keyPressEvent(event);
     }
@@ -604,10 +608,7 @@ TLabel::TLabel(TWinControl* parent) : TControl(parent, new LabelWidget(parent->C
     Widget()->lower(); // labels are drawn on the parent's surface, under its other controls
 }
 
-std::string TLabel::Caption() const
-{
-    return static_cast<QLabel*>(Widget())->text().toStdString();
-}
+std::string TLabel::Caption() const { return static_cast<QLabel*>(Widget())->text().toStdString(); }
 
 void TLabel::SetCaption(std::string_view caption)
 {
@@ -705,7 +706,10 @@ void TButton::SetCaption(std::string_view caption)
 }
 
 namespace {
-ScrollBoxWidget* BoxOf(const TScrollBox* box) { return static_cast<ScrollBoxWidget*>(box->Widget()); }
+ScrollBoxWidget* BoxOf(const TScrollBox* box)
+{
+    return static_cast<ScrollBoxWidget*>(box->Widget());
+}
 ScrollBoxWidget* NewScrollBoxWidget(TWinControl* parent, TScrollBox* owner)
 {
     return new ScrollBoxWidget(parent->ClientWidget(), owner);
@@ -728,7 +732,10 @@ void TScrollBox::SetDesignedOffset(int offset)
     BoxOf(this)->offset_ = offset;
     UpdateExtent();
 }
-void TScrollBox::ScrollInView(const TControl* control) { BoxOf(this)->ShowInner(control->Widget()); }
+void TScrollBox::ScrollInView(const TControl* control)
+{
+    BoxOf(this)->ShowInner(control->Widget());
+}
 void TScrollBox::UpdateExtent() { BoxOf(this)->UpdateExtent(); }
 
 void TMenuItem::Click()
@@ -882,7 +889,8 @@ TForm::TForm(const TFormRecord& layout, const TMethodTable& methods)
 
     static_cast<QMainWindow*>(frame)->resize(
         scale_(layout.ClientWidth),
-        scale_(layout.ClientHeight) + static_cast<QMainWindow*>(frame)->menuBar()->sizeHint().height());
+        scale_(layout.ClientHeight) +
+            static_cast<QMainWindow*>(frame)->menuBar()->sizeHint().height());
     for (auto& c : owned_)
         if (auto* box = dynamic_cast<TScrollBox*>(c.get()))
             box->UpdateExtent();

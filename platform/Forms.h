@@ -50,14 +50,14 @@ struct TControlRecord {
     TControlClass Class{};
     std::string_view Parent{}; // empty: the form's client area
     int Left = 0, Top = 0, Width = 0, Height = 0;
-    int TabOrder = -1;            // -1: none
-    std::string_view Caption{};     // caption, or an edit's text
+    int TabOrder = -1;          // -1: none
+    std::string_view Caption{}; // caption, or an edit's text
     TAlign Align = alNone;
-    bool AutoSize = false;        // labels: size to the text
-    int MaxLength = 0;            // edits: 0 for no limit
-    std::string_view OnClick{};     // name of the handler bound to the click event
+    bool AutoSize = false;                       // labels: size to the text
+    int MaxLength = 0;                           // edits: 0 for no limit
+    std::string_view OnClick{};                  // name of the handler bound to the click event
     std::span<const std::uint8_t> ControlData{}; // stored state of a hosted control
-    std::string_view FocusControl{}; // labels: the control the label names
+    std::string_view FocusControl{};             // labels: the control the label names
 };
 
 struct TMenuItemRecord {
@@ -85,7 +85,8 @@ struct TFormRecord {
     std::string_view OnCreate{};
     std::span<const TMenuItemRecord> Menu{};
     std::span<const TControlRecord> Controls{};
-    std::span<const char* const* const> Icon{}; // the program's icon, one XPM image a size and depth
+    std::span<const char* const* const>
+        Icon{}; // the program's icon, one XPM image a size and depth
 };
 
 // Layout scale: the font height is scaled by dpi/96, then positions by textHeight/designed.

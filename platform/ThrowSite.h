@@ -5,8 +5,8 @@
 #include <string>
 
 struct ThrowSite {
-    std::string Module;        // file name of the module, without directory
-    unsigned long Offset = 0;  // address relative to the start of that module
+    std::string Module;       // file name of the module, without directory
+    unsigned long Offset = 0; // address relative to the start of that module
 };
 
 // The place where `error` was thrown, as recorded by the throw hook of the layer.

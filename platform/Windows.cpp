@@ -82,7 +82,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     box.setText(DisplayText(raw));
     box.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
     const UINT icon = type & 0xF0;
-    box.setIcon(icon == MB_ICONSTOP ? QMessageBox::Critical
+    box.setIcon(icon == MB_ICONSTOP          ? QMessageBox::Critical
                 : icon == MB_ICONINFORMATION ? QMessageBox::Information
                                              : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
@@ -91,7 +91,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     // the keyboard. Handed back once the platform's activation has been handled.
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &box, [&box](QWindow* window) {
         if (Blocks(box, window))
-            QMetaObject::invokeMethod(&box, [&box] { box.activateWindow(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &box, [&box] { box.activateWindow(); }, Qt::QueuedConnection);
     });
     box.exec();
 

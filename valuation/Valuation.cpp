@@ -85,7 +85,10 @@ constexpr Step N(std::string_view field, Skip skip, ValueType (*rule)(ValueType,
 {
     return {true, {field, skip, rule}, {}};
 }
-constexpr Step O(std::string_view option, ValueType amount) { return {false, {}, {option, amount}}; }
+constexpr Step O(std::string_view option, ValueType amount)
+{
+    return {false, {}, {option, amount}};
+}
 
 constexpr std::array<Step, 40> kSteps{{
     N("Edit1", Skip::WhenTrimmedEmpty, HeightRule),

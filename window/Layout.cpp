@@ -90,7 +90,8 @@ constexpr std::array<std::uint8_t, 156> kWebBrowserControlData = [] {
     const std::uint32_t head[3] = {76, 8758, 15399};
     for (int i = 0; i < 3; ++i)
         for (int b = 0; b < 4; ++b)
-            data[static_cast<std::size_t>(i * 4 + b)] = static_cast<std::uint8_t>(head[i] >> (8 * b));
+            data[static_cast<std::size_t>(i * 4 + b)] =
+                static_cast<std::uint8_t>(head[i] >> (8 * b));
     return data;
 }();
 

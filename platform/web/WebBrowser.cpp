@@ -125,7 +125,8 @@ private:
     bool scheduled_ = false;
 };
 
-TWebBrowser::TWebBrowser(TWinControl* parent) : TWinControl(parent, new QWidget(parent->ClientWidget()))
+TWebBrowser::TWebBrowser(TWinControl* parent)
+    : TWinControl(parent, new QWidget(parent->ClientWidget()))
 {
     auto* layout = new QVBoxLayout(Widget());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -165,7 +166,8 @@ const char* SystemMessage(HRESULT code)
     case 0x80070057u: return "The parameter is incorrect.\r\n";
     case 0x80004005u: return "Unspecified error\r\n";
     case 0x80070005u: return "Access is denied.\r\n";
-    case 0x8007000Eu: return "Not enough memory resources are available to complete this operation.\r\n";
+    case 0x8007000Eu:
+        return "Not enough memory resources are available to complete this operation.\r\n";
     case 0x80004001u: return "Not implemented\r\n";
     default: return nullptr;
     }
@@ -173,8 +175,7 @@ const char* SystemMessage(HRESULT code)
 
 std::string TrimTrailing(std::string text)
 {
-    while (!text.empty() &&
-           (text.back() == '.' || static_cast<unsigned char>(text.back()) <= 32))
+    while (!text.empty() && (text.back() == '.' || static_cast<unsigned char>(text.back()) <= 32))
         text.pop_back();
     return text;
 }

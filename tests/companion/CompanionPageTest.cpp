@@ -1,5 +1,5 @@
-#include "CompanionBindings.h"
 #include "CompanionPage.h"
+#include "CompanionBindings.h"
 #include "QuestionCatalogue.h"
 
 #include <gtest/gtest.h>

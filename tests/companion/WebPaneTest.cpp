@@ -68,7 +68,8 @@ class WebPaneTest : public QObject {
             ready += QString::fromLatin1(server.readAllStandardOutput());
         server.waitForFinished(0);
         QVERIFY2(ready.startsWith("ready "),
-                 qPrintable("the server did not start: " + QString::fromLocal8Bit(server.readAllStandardError())));
+                 qPrintable("the server did not start: " +
+                            QString::fromLocal8Bit(server.readAllStandardError())));
         port = ready.mid(6).trimmed().toInt();
         SetCompanionBaseAddressForTesting("http://127.0.0.1:" + std::to_string(port));
     }
@@ -174,9 +175,12 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("description") << int(E_FAIL) << "Navigation refused. \r\n" << "Navigation refused.";
-        QTest::newRow("system text") << int(E_INVALIDARG) << "" << "The parameter is incorrect.";
-        QTest::newRow("code only") << int(0x80001234) << "" << "OLE error 80001234.";
+        QTest::newRow("description") << int(E_FAIL) << "Navigation refused. \r\n"
+                                     << "Navigation refused.";
+        QTest::newRow("system text") << int(E_INVALIDARG) << ""
+                                     << "The parameter is incorrect.";
+        QTest::newRow("code only") << int(0x80001234) << ""
+                                   << "OLE error 80001234.";
     }
     void refusedRequestShowsTheControlsError()
     {
@@ -204,14 +208,22 @@ private slots:
     void misbehavingSiteChangesNothing_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("reported"); // what the misbehaving page reports back, if anything
-        QTest::newRow("server error") << "500" << "";
-        QTest::newRow("connection closed") << "close" << "";
-        QTest::newRow("no answer") << "hang" << "";
-        QTest::newRow("huge page") << "huge" << "";
-        QTest::newRow("window.open") << "open" << "GET /report/opened-null 0";
-        QTest::newRow("alert") << "alert" << "GET /report/after-dialogs 0";
-        QTest::newRow("file: address") << "file" << "GET /report/still-here 0"; // the page stayed
+        QTest::addColumn<QString>(
+            "reported"); // what the misbehaving page reports back, if anything
+        QTest::newRow("server error") << "500"
+                                      << "";
+        QTest::newRow("connection closed") << "close"
+                                           << "";
+        QTest::newRow("no answer") << "hang"
+                                   << "";
+        QTest::newRow("huge page") << "huge"
+                                   << "";
+        QTest::newRow("window.open") << "open"
+                                     << "GET /report/opened-null 0";
+        QTest::newRow("alert") << "alert"
+                               << "GET /report/after-dialogs 0";
+        QTest::newRow("file: address") << "file"
+                                       << "GET /report/still-here 0"; // the page stayed
     }
     void misbehavingSiteChangesNothing()
     {

@@ -30,7 +30,10 @@ public:
                 checked_.insert(option->Name);
     }
 
-    std::string FieldText(std::string_view field) const override { return texts_.at(IndexOf(field)); }
+    std::string FieldText(std::string_view field) const override
+    {
+        return texts_.at(IndexOf(field));
+    }
     bool IsChecked(std::string_view option) const override { return checked_.count(option) > 0; }
     bool AllConvert() const
     {

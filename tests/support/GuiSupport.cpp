@@ -37,7 +37,8 @@ void BoxWatcher::Dismiss(QWidget* widget)
     if (Form1) {
         // A click on the main window while the box is up must do nothing.
         QWidget* modal = QApplication::activeModalWidget();
-        r.ownerDisabled = modal && !modal->isAncestorOf(Form1->Widget()) && modal != Form1->Widget();
+        r.ownerDisabled =
+            modal && !modal->isAncestorOf(Form1->Widget()) && modal != Form1->Widget();
     }
     if (during_)
         during_(box);

@@ -2,9 +2,9 @@
 // freshly opened main window.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QObject>
 
 #include <functional>
 #include <vector>
@@ -17,7 +17,7 @@ struct BoxRecord {
     QString caption;
     QString text;    // as shown
     QString rawText; // as given to the box
-    int icon = 0; // QMessageBox::Icon
+    int icon = 0;    // QMessageBox::Icon
     QStringList buttons;
     bool ownerDisabled = false; // the main window took no input while the box was up
 };
@@ -46,4 +46,4 @@ void CloseForm1();
 
 QWidget* W(const char* name); // the widget of a control of Form1
 QWidget* FocusWidget();
-QString FocusName();          // the name of the control that has the focus, or ""
+QString FocusName(); // the name of the control that has the focus, or ""

@@ -23,5 +23,5 @@ inline int RunGuiTests(int argc, char** argv, std::initializer_list<QObject*> te
     return failed == 0 ? 0 : 1;
 }
 
-#define VEXILDA_GUI_TEST_MAIN(...)                                                              \
+#define VEXILDA_GUI_TEST_MAIN(...)                                                                 \
     int main(int argc, char** argv) { return RunGuiTests(argc, argv, {__VA_ARGS__}); }

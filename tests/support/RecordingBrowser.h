@@ -24,4 +24,3 @@ struct RecordingBrowser : IWebBrowser2 {
     }
     std::string ErrorDescription() const override { return description; }
 };
-

@@ -74,14 +74,15 @@ TEST(Catalogue, FieldsWithLengthsAndInitialTexts)
 TEST(Catalogue, OptionNamesAreExactlyTheValuedAndTheUnvaluedSets)
 {
     const std::set<std::string> valued = {
-        "Rb2Y",  "Rb3Y",  "Rb8Long", "Rb9N",  "Rb10Y", "Rb10N", "Rb11Y", "Rb12Y", "Rb13Y",
-        "Rb14Y", "Rb15Y", "Rb16Y",   "Rb17Y", "Rb18Y", "Rb19Y", "Rb20N", "Rb21Y", "Rb22Y",
+        "Rb2Y",  "Rb3Y",  "Rb8Long", "Rb9N",  "Rb10Y", "Rb10N", "Rb11Y",  "Rb12Y",  "Rb13Y",
+        "Rb14Y", "Rb15Y", "Rb16Y",   "Rb17Y", "Rb18Y", "Rb19Y", "Rb20N",  "Rb21Y",  "Rb22Y",
         "Rb23Y", "Rb23N", "Rb24Y",   "Rb25Y", "Rb26Y", "Rb28Y", "Rb29AB", "Rb29CD", "Rb30Y",
         "Rb30N", "Rb31Y", "Rb32Y",   "Rb33Y", "Rb34Y", "Rb35N"};
     const std::set<std::string> unvalued = {
-        "Rb2N",  "Rb3N",  "RadioButton2", "Rb9Y",  "Rb11N", "Rb12N", "Rb13N", "Rb14N", "Rb15N",
-        "Rb16N", "Rb17N", "Rb18N",        "Rb19N", "Rb20Y", "Rb21N", "Rb22N", "Rb24N", "Rb25N",
-        "Rb26N", "RadioButton3", "Rb31N", "Rb32N", "Rb33N", "Rb34N", "Rb35Y"};
+        "Rb2N",  "Rb3N",  "RadioButton2", "Rb9Y",  "Rb11N", "Rb12N",        "Rb13N",
+        "Rb14N", "Rb15N", "Rb16N",        "Rb17N", "Rb18N", "Rb19N",        "Rb20Y",
+        "Rb21N", "Rb22N", "Rb24N",        "Rb25N", "Rb26N", "RadioButton3", "Rb31N",
+        "Rb32N", "Rb33N", "Rb34N",        "Rb35Y"};
     ASSERT_EQ(valued.size(), 33u);
     ASSERT_EQ(unvalued.size(), 25u);
     std::set<std::string> all = valued;
@@ -97,11 +98,12 @@ TEST(Catalogue, FindResolvesEveryKindOfName)
         int question;
         int index;
     };
-    const Row rows[] = {{"Label4", ControlRole::Prompt, 13, 0}, {"Label8", ControlRole::Prompt, 6, 1},
-                        {"Label28", ControlRole::Prompt, 8, 0}, {"Panel2", ControlRole::Panel, 19, 0},
-                        {"Panel21", ControlRole::Panel, 8, 0},  {"Rb30N", ControlRole::Option, 30, 1},
-                        {"Rb9Y", ControlRole::Option, 10, 0},   {"RadioButton3", ControlRole::Option, 28, 1},
-                        {"Edit62", ControlRole::Field, 6, 1}};
+    const Row rows[] = {
+        {"Label4", ControlRole::Prompt, 13, 0}, {"Label8", ControlRole::Prompt, 6, 1},
+        {"Label28", ControlRole::Prompt, 8, 0}, {"Panel2", ControlRole::Panel, 19, 0},
+        {"Panel21", ControlRole::Panel, 8, 0},  {"Rb30N", ControlRole::Option, 30, 1},
+        {"Rb9Y", ControlRole::Option, 10, 0},   {"RadioButton3", ControlRole::Option, 28, 1},
+        {"Edit62", ControlRole::Field, 6, 1}};
     for (const Row& row : rows) {
         const auto entry = QuestionCatalogue::Find(row.name);
         ASSERT_TRUE(entry) << row.name;

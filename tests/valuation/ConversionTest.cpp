@@ -48,12 +48,12 @@ TEST_P(ConversionRefuses, QuotesTextUnaltered)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, ConversionRefuses,
-    testing::Values("", " ", "   ", "+", "-", "$", "x", "0x", "-$", "40 ", "5 ", "- 5", "+-5",
-                    "--5", "1.5", "1,5", "1a", "12a", "a1", "\t5", "5\t", "\r5", "$G", "0x1g",
-                    "$100000000", "2147483648", "-2147483649", "99999999999", "１２",
-                    "体重", "1e3", "0b1", "$ 1", "0 x1", "00x1"));
+INSTANTIATE_TEST_SUITE_P(Forms, ConversionRefuses,
+                         testing::Values("", " ", "   ", "+", "-", "$", "x", "0x", "-$", "40 ",
+                                         "5 ", "- 5", "+-5", "--5", "1.5", "1,5", "1a", "12a", "a1",
+                                         "\t5", "5\t", "\r5", "$G", "0x1g", "$100000000",
+                                         "2147483648", "-2147483649", "99999999999", "１２", "体重",
+                                         "1e3", "0b1", "$ 1", "0 x1", "00x1"));
 
 TEST(TrimText, RemovesCodesUpTo32AtBothEndsOnly)
 {

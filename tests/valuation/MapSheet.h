@@ -13,7 +13,7 @@ namespace vexilda {
 class MapSheet : public AnswerSheet {
 public:
     MapSheet()
-        : fields_{{"Edit1", ""},  {"Edit4", ""},  {"Edit5", "0"}, {"Edit61", "0"},
+        : fields_{{"Edit1", ""},   {"Edit4", ""}, {"Edit5", "0"}, {"Edit61", "0"},
                   {"Edit62", "0"}, {"Edit7", ""}, {"Edit8", "0"}}
     {
     }

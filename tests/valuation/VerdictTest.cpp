@@ -33,8 +33,7 @@ TEST_P(VerdictRows, LeadDigitsUnitAndAdviceWhenLow)
 INSTANTIATE_TEST_SUITE_P(Values, VerdictRows,
                          testing::Values(Row{1000, "1000", false}, Row{0, "0", false},
                                          Row{-1, "-1", true}, Row{-300, "-300", true},
-                                         Row{7, "7", false},
-                                         Row{2147483647, "2147483647", false},
+                                         Row{7, "7", false}, Row{2147483647, "2147483647", false},
                                          Row{INT32_MIN, "-2147483648", true}));
 
 // Length in characters (code points), not bytes.

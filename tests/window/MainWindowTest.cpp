@@ -26,7 +26,8 @@ private slots:
         CloseForm1();
         SetStartupShowCommand(SW_SHOWNORMAL);
         const QWidgetList windows = QApplication::topLevelWidgets();
-        QVERIFY(std::none_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); }));
+        QVERIFY(std::none_of(windows.begin(), windows.end(),
+                             [](QWidget* w) { return w->isVisible(); }));
     }
 
     void captionIsTitleAndClientAreaAsDesigned()
@@ -49,7 +50,8 @@ private slots:
         QCOMPARE(top[0]->menu()->actions().size(), 1);
         QCOMPARE(top[0]->menu()->actions()[0]->text(), QString("退出"));
         QCOMPARE(top[1]->menu()->actions()[0]->text(), QString("关于"));
-        for (QAction* a : {top[0], top[1], top[0]->menu()->actions()[0], top[1]->menu()->actions()[0]})
+        for (QAction* a :
+             {top[0], top[1], top[0]->menu()->actions()[0], top[1]->menu()->actions()[0]})
             QVERIFY(a->shortcut().isEmpty());
     }
 
@@ -79,16 +81,26 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("full stop") << "Done." << "Done.";
-        QTest::newRow("closing parenthesis") << "(x)" << "(x)";
-        QTest::newRow("comma") << "a," << "a,";
-        QTest::newRow("hyphen") << "a-" << "a-";
-        QTest::newRow("slash") << "a/" << "a/.";
-        QTest::newRow("letter") << "abc" << "abc.";
-        QTest::newRow("digit") << "1" << "1.";
-        QTest::newRow("Chinese") << "错误" << "错误.";
-        QTest::newRow("control character") << "a\t" << "a\t";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("closing parenthesis") << "(x)"
+                                             << "(x)";
+        QTest::newRow("comma") << "a,"
+                               << "a,";
+        QTest::newRow("hyphen") << "a-"
+                                << "a-";
+        QTest::newRow("slash") << "a/"
+                               << "a/.";
+        QTest::newRow("letter") << "abc"
+                                << "abc.";
+        QTest::newRow("digit") << "1"
+                               << "1.";
+        QTest::newRow("Chinese") << "错误"
+                                 << "错误.";
+        QTest::newRow("control character") << "a\t"
+                                           << "a\t";
     }
     void periodRule()
     {
@@ -135,9 +147,11 @@ private slots:
 
     void boxCopiesCaptionAndTextOnCtrlC()
     {
-        BoxWatcher watcher([](QWidget* box) { QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier); });
+        BoxWatcher watcher(
+            [](QWidget* box) { QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier); });
         ShowInformation("a\rb");
-        QCOMPARE(watcher.Boxes()[0].text, QString("a\nb")); // the lone carriage return breaks the line
+        QCOMPARE(watcher.Boxes()[0].text,
+                 QString("a\nb")); // the lone carriage return breaks the line
         const QString dashes = "---------------------------\r\n";
         QCOMPARE(QApplication::clipboard()->text(),
                  dashes + "Vexilda\r\n" + dashes + "a\rb\r\n" + dashes + "OK   \r\n" + dashes);

@@ -15,7 +15,7 @@ private slots:
     void centredOnDesktopAndClampedAtZero()
     {
         const QString desktop = qEnvironmentVariable("VEXILDA_TEST_DESKTOP");
-        const QPoint expected = desktop == "1024x768" ? QPoint(110, 70)
+        const QPoint expected = desktop == "1024x768"  ? QPoint(110, 70)
                                 : desktop == "800x600" ? QPoint(0, 0)
                                                        : QPoint(-1, -1);
         QVERIFY2(expected.x() >= 0, "VEXILDA_TEST_DESKTOP names no desktop of this test");

@@ -110,7 +110,8 @@ private slots:
 
     void tabSkipsUnansweredPairs()
     {
-        const QStringList expected = {"Edit4", "Edit5", "Button1", "Edit61", "Edit62", "Edit7", "Edit8"};
+        const QStringList expected = {"Edit4",  "Edit5", "Button1", "Edit61",
+                                      "Edit62", "Edit7", "Edit8"};
         for (const QString& name : expected) {
             Key(Qt::Key_Tab);
             QCOMPARE(FocusName(), name);
@@ -182,8 +183,8 @@ private slots:
         QVERIFY(Radio("Rb2N")->Checked());
         QVERIFY(!Radio("Rb2Y")->Checked());
         QCOMPARE(clicks["Rb2N"], 1);
-        QCOMPARE(clicks["Rb2Y"], 1); // nothing for the partner that was cleared
-        QTest::mouseClick(W("Rb2N"), Qt::LeftButton);     // already checked
+        QCOMPARE(clicks["Rb2Y"], 1);                  // nothing for the partner that was cleared
+        QTest::mouseClick(W("Rb2N"), Qt::LeftButton); // already checked
         QCOMPARE(clicks["Rb2N"], 1);
         QVERIFY(!Radio("Rb3Y")->Checked() && !Radio("Rb3N")->Checked());
 
@@ -253,7 +254,9 @@ private slots:
     void pastedTextEndsAtItsFirstNul()
     {
         Line("Edit5")->setText("59");
-        QApplication::clipboard()->setText(QString::fromUtf16(u"7\0" "8", 3));
+        QApplication::clipboard()->setText(QString::fromUtf16(u"7\0"
+                                                              "8",
+                                                              3));
         W("Edit5")->setFocus(Qt::MouseFocusReason);
         Line("Edit5")->setCursorPosition(1);
         QTest::keyClick(W("Edit5"), Qt::Key_V, Qt::ControlModifier);
@@ -299,15 +302,23 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("icon");
-        QTest::newRow("start answers") << "" << "" << "经计算，你的女朋友价值：1000元。"
-                                       << int(QMessageBox::Information);
-        QTest::newRow("negative") << "Edit61" << "11"
-                                  << "经计算，你的女朋友价值：-100元。\n如果她真是这样的人，那快分手吧！"
-                                  << int(QMessageBox::Information);
-        QTest::newRow("pasted 12a") << "Edit4" << "12a" << "'12a' is not a valid integer value."
-                                    << int(QMessageBox::Critical);
-        QTest::newRow("empty myopia") << "Edit5" << "" << "'' is not a valid integer value."
-                                      << int(QMessageBox::Critical);
+        QTest::newRow("start answers")
+            << ""
+            << ""
+            << "经计算，你的女朋友价值：1000元。" << int(QMessageBox::Information);
+        QTest::newRow("negative")
+            << "Edit61"
+            << "11"
+            << "经计算，你的女朋友价值：-100元。\n如果她真是这样的人，那快分手吧！"
+            << int(QMessageBox::Information);
+        QTest::newRow("pasted 12a")
+            << "Edit4"
+            << "12a"
+            << "'12a' is not a valid integer value." << int(QMessageBox::Critical);
+        QTest::newRow("empty myopia")
+            << "Edit5"
+            << ""
+            << "'' is not a valid integer value." << int(QMessageBox::Critical);
     }
     void calculate()
     {
@@ -357,7 +368,9 @@ private slots:
         auto accessible = [](std::string_view name) {
             return QAccessible::queryAccessibleInterface(W(std::string(name).c_str()));
         };
-        auto text = [](std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); };
+        auto text = [](std::string_view t) {
+            return QString::fromUtf8(t.data(), qsizetype(t.size()));
+        };
         for (const Question& q : QuestionCatalogue::Questions()) {
             if (q.Kind == AnswerKind::NumberField) {
                 const Caption* prompts[2] = {&q.Prompt, &q.SecondPrompt};
@@ -379,7 +392,8 @@ private slots:
                 QVERIFY(option->state().checkable && !option->state().checked);
             }
         }
-        QCOMPARE(QAccessible::queryAccessibleInterface(W("Button1"))->text(QAccessible::Name), QString("计算"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(W("Button1"))->text(QAccessible::Name),
+                 QString("计算"));
         // Pressing an option through the screen reader picks it as a click does.
         accessible("Rb3N")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QVERIFY(accessible("Rb3N")->state().checked);

@@ -60,17 +60,18 @@ std::string ExpectedBox(std::vector<CompanionPageKind>& requests)
 QString RandomText(std::mt19937& random)
 {
     static const std::pair<char32_t, char32_t> ranges[] = {
-        {0x00, 0x1F},       {0x20, 0x7E},       {0x30, 0x39},     {0xA0, 0xFF},
-        {0x0300, 0x036F},   {0x0400, 0x04FF},   {0x05D0, 0x05EA}, {0x0660, 0x0669},
-        {0x0966, 0x096F},   {0x200B, 0x200F},   {0x4E00, 0x9FFF}, {0xFF10, 0xFF19},
-        {0x1F600, 0x1F64F}, {0x20000, 0x2A6DF}};
+        {0x00, 0x1F},     {0x20, 0x7E},     {0x30, 0x39},       {0xA0, 0xFF},      {0x0300, 0x036F},
+        {0x0400, 0x04FF}, {0x05D0, 0x05EA}, {0x0660, 0x0669},   {0x0966, 0x096F},  {0x200B, 0x200F},
+        {0x4E00, 0x9FFF}, {0xFF10, 0xFF19}, {0x1F600, 0x1F64F}, {0x20000, 0x2A6DF}};
     const int length = std::uniform_int_distribution<int>(0, 1)(random)
                            ? std::uniform_int_distribution<int>(0, 8)(random)
                            : std::uniform_int_distribution<int>(0, 400)(random);
     std::u32string text;
     for (int i = 0; i < length; ++i) {
-        const auto& [low, high] = ranges[std::uniform_int_distribution<std::size_t>(0, std::size(ranges) - 1)(random)];
-        text += static_cast<char32_t>(std::uniform_int_distribution<std::uint32_t>(low, high)(random));
+        const auto& [low, high] =
+            ranges[std::uniform_int_distribution<std::size_t>(0, std::size(ranges) - 1)(random)];
+        text +=
+            static_cast<char32_t>(std::uniform_int_distribution<std::uint32_t>(low, high)(random));
     }
     return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -90,7 +91,8 @@ QString Escaped(const std::vector<std::string>& texts)
     for (const std::string& text : texts) {
         out += u'"';
         for (char32_t c : QString::fromStdString(text).toUcs4())
-            out += c >= 0x20 && c < 0x7F ? QString(QChar(c)) : QStringLiteral("\\u{%1}").arg(c, 0, 16);
+            out +=
+                c >= 0x20 && c < 0x7F ? QString(QChar(c)) : QStringLiteral("\\u{%1}").arg(c, 0, 16);
         out += QStringLiteral("\" ");
     }
     return out;
@@ -141,7 +143,8 @@ private slots:
         auto checkedState = [&] {
             std::map<std::string_view, bool> state;
             for (const Caption* option : QuestionCatalogue::Options())
-                state[option->Name] = W(std::string(option->Name).c_str())->property("checked").toBool();
+                state[option->Name] =
+                    W(std::string(option->Name).c_str())->property("checked").toBool();
             return state;
         };
         std::set<const OptionPair*> answered;
@@ -152,7 +155,10 @@ private slots:
         QString action;
         int presses = 0, errors = 0, requests = 0;
         auto fail = [&](int step, const QString& what) {
-            return QStringLiteral("seed %1, step %2 (%3): %4").arg(seed).arg(step).arg(action, what);
+            return QStringLiteral("seed %1, step %2 (%3): %4")
+                .arg(seed)
+                .arg(step)
+                .arg(action, what);
         };
 
         for (int step = 0; step < steps; ++step) {
@@ -168,7 +174,10 @@ private slots:
             case 1: { // a click anywhere in the pane
                 const QPoint at(chance(pane->width()), chance(pane->height()));
                 QWidget* target = pane->childAt(at) ? pane->childAt(at) : pane;
-                action = QStringLiteral("click at %1,%2 on %3").arg(at.x()).arg(at.y()).arg(target->metaObject()->className());
+                action = QStringLiteral("click at %1,%2 on %3")
+                             .arg(at.x())
+                             .arg(at.y())
+                             .arg(target->metaObject()->className());
                 QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(pane, at));
                 break;
             }
@@ -176,8 +185,10 @@ private slots:
                 const auto options = QuestionCatalogue::Options();
                 const Caption* option = options[chance(static_cast<int>(options.size()))];
                 QWidget* target = W(std::string(option->Name).c_str());
-                action = QStringLiteral("click on %1").arg(QString::fromUtf8(option->Name.data(), option->Name.size()));
-                QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(chance(target->width()), chance(target->height())));
+                action = QStringLiteral("click on %1")
+                             .arg(QString::fromUtf8(option->Name.data(), option->Name.size()));
+                QTest::mouseClick(target, Qt::LeftButton, {},
+                                  QPoint(chance(target->width()), chance(target->height())));
                 break;
             }
             case 3: { // a click, or a drag of the thumb, in the scroll bar
@@ -201,27 +212,32 @@ private slots:
             case 4:
             case 5: { // a key
                 static const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
-                    {Qt::Key_Tab, {}},          {Qt::Key_Backtab, Qt::ShiftModifier},
-                    {Qt::Key_Left, {}},         {Qt::Key_Right, {}},
-                    {Qt::Key_Up, {}},           {Qt::Key_Down, {}},
-                    {Qt::Key_Space, {}},        {Qt::Key_Return, {}},
-                    {Qt::Key_Enter, {}},        {Qt::Key_Backspace, {}},
-                    {Qt::Key_Delete, {}},       {Qt::Key_Home, {}},
-                    {Qt::Key_End, {}},          {Qt::Key_A, Qt::ControlModifier},
-                    {Qt::Key_PageDown, {}},     {Qt::Key_Return, Qt::ShiftModifier}};
+                    {Qt::Key_Tab, {}},      {Qt::Key_Backtab, Qt::ShiftModifier},
+                    {Qt::Key_Left, {}},     {Qt::Key_Right, {}},
+                    {Qt::Key_Up, {}},       {Qt::Key_Down, {}},
+                    {Qt::Key_Space, {}},    {Qt::Key_Return, {}},
+                    {Qt::Key_Enter, {}},    {Qt::Key_Backspace, {}},
+                    {Qt::Key_Delete, {}},   {Qt::Key_Home, {}},
+                    {Qt::Key_End, {}},      {Qt::Key_A, Qt::ControlModifier},
+                    {Qt::Key_PageDown, {}}, {Qt::Key_Return, Qt::ShiftModifier}};
                 const auto& [key, modifiers] = keys[chance(static_cast<int>(std::size(keys)))];
-                action = QStringLiteral("key %1 (%2) on %3").arg(key).arg(int(modifiers)).arg(focus->metaObject()->className());
+                action = QStringLiteral("key %1 (%2) on %3")
+                             .arg(key)
+                             .arg(int(modifiers))
+                             .arg(focus->metaObject()->className());
                 QTest::keyClick(focus, key, modifiers);
                 break;
             }
             case 6: { // a field typed over: click, select all, digits
                 const auto fields = QuestionCatalogue::Fields();
-                QWidget* field = W(std::string(fields[chance(static_cast<int>(fields.size()))]->Name).c_str());
+                QWidget* field =
+                    W(std::string(fields[chance(static_cast<int>(fields.size()))]->Name).c_str());
                 QString digits;
                 for (int n = chance(5); n > 0; --n)
                     digits += QChar(u'0' + chance(10));
                 action = QStringLiteral("field typed over with '%1'").arg(digits);
-                QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(chance(field->width()), chance(field->height())));
+                QTest::mouseClick(field, Qt::LeftButton, {},
+                                  QPoint(chance(field->width()), chance(field->height())));
                 QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClick(field, Qt::Key_Backspace);
                 QTest::keyClicks(field, digits);
@@ -232,7 +248,8 @@ private slots:
                 QString text;
                 for (int n = chance(6) + 1; n > 0; --n)
                     text += typed[chance(static_cast<int>(typed.size()))];
-                action = QStringLiteral("typing '%1' on %2").arg(text, focus->metaObject()->className());
+                action =
+                    QStringLiteral("typing '%1' on %2").arg(text, focus->metaObject()->className());
                 for (QChar c : text) {
                     // Typed characters beyond Latin-1 come as key events that carry only text.
                     if (c.unicode() < 0x100) {
@@ -245,9 +262,14 @@ private slots:
                 break;
             }
             case 8: { // a paste: a number in one of its forms, or any text
-                static const QString numbers[] = {"12", " 7", "$1F", "-3", "0x10", "+5", "007", "2147483648"};
-                const QString text = chance(2) ? numbers[chance(static_cast<int>(std::size(numbers)))] : RandomText(random);
-                action = QStringLiteral("paste of %1 characters on %2").arg(text.size()).arg(focus->metaObject()->className());
+                static const QString numbers[] = {"12",   " 7", "$1F", "-3",
+                                                  "0x10", "+5", "007", "2147483648"};
+                const QString text = chance(2)
+                                         ? numbers[chance(static_cast<int>(std::size(numbers)))]
+                                         : RandomText(random);
+                action = QStringLiteral("paste of %1 characters on %2")
+                             .arg(text.size())
+                             .arg(focus->metaObject()->className());
                 QApplication::clipboard()->setText(text);
                 QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
                 break;
@@ -276,32 +298,38 @@ private slots:
             const auto after = checkedState();
             std::vector<CompanionPageKind> expected;
             for (const OptionPair* pair : pairs) {
-                const bool first = after.at(pair->Options[0].Name), second = after.at(pair->Options[1].Name);
-                QVERIFY2(!(first && second), qPrintable(fail(step, "both options of a pair checked")));
+                const bool first = after.at(pair->Options[0].Name),
+                           second = after.at(pair->Options[1].Name);
+                QVERIFY2(!(first && second),
+                         qPrintable(fail(step, "both options of a pair checked")));
                 if (answered.count(pair))
-                    QVERIFY2(first || second, qPrintable(fail(step, "an answered pair lost its answer")));
+                    QVERIFY2(first || second,
+                             qPrintable(fail(step, "an answered pair lost its answer")));
                 if (first || second)
                     answered.insert(pair);
                 for (const Caption& option : pair->Options)
                     if (after.at(option.Name) && !before.at(option.Name))
-                        if (const std::string_view handler = CompanionHandlerOf(option.Name); !handler.empty())
+                        if (const std::string_view handler = CompanionHandlerOf(option.Name);
+                            !handler.empty())
                             expected.push_back(KindOfHandler(handler));
             }
             expected.insert(expected.end(), expectedRequests.begin(), expectedRequests.end());
             // Fields: never longer than their limit.
             for (const NumberField* field : QuestionCatalogue::Fields()) {
                 const auto* edit = qobject_cast<QLineEdit*>(W(std::string(field->Name).c_str()));
-                QVERIFY2(edit->text().size() <= field->MaxLength, qPrintable(fail(step, "a field over its length")));
+                QVERIFY2(edit->text().size() <= field->MaxLength,
+                         qPrintable(fail(step, "a field over its length")));
             }
             std::vector<std::string> shown;
             for (std::size_t i = boxesBefore; i < watcher.Boxes().size(); ++i)
                 shown.push_back(watcher.Boxes()[i].rawText.toStdString());
             // Each press: exactly one box, the one the answers on screen give.
             QVERIFY2(shown == expectedBoxes,
-                     qPrintable(fail(step, QStringLiteral("%1 boxes for %2 presses; shown %3, expected %4")
-                                               .arg(shown.size())
-                                               .arg(expectedBoxes.size())
-                                               .arg(Escaped(shown), Escaped(expectedBoxes)))));
+                     qPrintable(
+                         fail(step, QStringLiteral("%1 boxes for %2 presses; shown %3, expected %4")
+                                        .arg(shown.size())
+                                        .arg(expectedBoxes.size())
+                                        .arg(Escaped(shown), Escaped(expectedBoxes)))));
             presses += static_cast<int>(expectedBoxes.size());
             for (const std::string& box : shown)
                 errors += box.find("' is not a valid integer value") != std::string::npos;
@@ -312,13 +340,15 @@ private slots:
                 made.insert(call.url);
             for (CompanionPageKind kind : expected)
                 wanted.insert(QString::fromStdString(CompanionPageAddress(kind)).toStdU16String());
-            QVERIFY2(made == wanted, qPrintable(fail(step, QStringLiteral("%1 requests, %2 expected")
-                                                               .arg(made.size())
-                                                               .arg(wanted.size()))));
+            QVERIFY2(made == wanted,
+                     qPrintable(fail(step, QStringLiteral("%1 requests, %2 expected")
+                                               .arg(made.size())
+                                               .arg(wanted.size()))));
             // No other window stays open.
             for (QWidget* top : QApplication::topLevelWidgets())
                 QVERIFY2(top == Form1->Widget() || !top->isVisible(),
-                         qPrintable(fail(step, QStringLiteral("a window stayed open: %1").arg(top->metaObject()->className()))));
+                         qPrintable(fail(step, QStringLiteral("a window stayed open: %1")
+                                                   .arg(top->metaObject()->className()))));
         }
         qInfo("%d presses (%d conversion errors), %d page requests, %zu of %zu pairs answered",
               presses, errors, requests, answered.size(), pairs.size());
