@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: warnings as errors, then again under the address and
-# undefined-behaviour sanitizers, a bounded fuzzing run of the valuation, and a check of the
-# Debian package.
+# Builds and runs the whole test suite: a check of the sources' format, the suite with warnings
+# as errors, then again under the address and undefined-behaviour sanitizers, a bounded fuzzing
+# run of the valuation, and a check of the Debian package.
 #   --no-asan      skip the sanitizer run
 #   --no-fuzz      skip the fuzzing run (VEXILDA_FUZZ_SECONDS, default 60 a target)
 #   --no-package   skip the package check
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 tools/install-packages.sh
+
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+echo "format check passed"
 
 presets=(test asan fuzz)
 package=1
