@@ -11,6 +11,8 @@ public:
     HRESULT Navigate(BSTR, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override { return S_OK; }
 };
 
+TControl* TWebBrowser::Create(TWinControl* parent) { return new TWebBrowser(parent); }
+
 TWebBrowser::TWebBrowser(TWinControl* parent)
     : TWinControl(parent, new QWidget(parent->ClientWidget()))
 {

@@ -23,7 +23,11 @@ TForm1* OpenMainWindow()
 
 int RunProgram(int argc, char** argv)
 {
-    TApplication application(argc, argv);
+    // The program takes no arguments: Qt is given only the program's name, so that none of its
+    // own options (-reverse, -stylesheet and the like) applies.
+    int count = argc > 0 ? 1 : 0;
+    char* name[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    TApplication application(count, name);
     SetUpApplication();
     Application->CreateForm(Form1);
     const int code = Application->Run();

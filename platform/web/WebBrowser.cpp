@@ -3,30 +3,80 @@
 #include "ComObj.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
-// The engine's process set-up, before the application object exists: the engine needs shared
-// OpenGL contexts, and its sandbox refuses to run as root (everywhere else it stays on).
+// The engine's process set-up, before the application object exists. The engine needs shared
+// OpenGL contexts; it draws with Qt Quick's software renderer, as the rest of the window is drawn,
+// so that its view needs no OpenGL surface of the window, which Qt would otherwise make anew for
+// it; it speaks the program's language, simplified Chinese; it exposes its page to assistive
+// technology when one is active; and its sandbox, which refuses to run as root, stays on
+// everywhere else.
 const bool engineSetUp = [] {
     if (geteuid() == 0)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    setenv("QT_QUICK_BACKEND", "software", 0);
+    setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
+    std::string flags =
+        std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
+    flags += flags.empty() ? "--lang=zh-CN" : " --lang=zh-CN";
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return true;
 }();
+
+// Where the engine looks for a file of its installation: the variable that names it, else Qt's
+// own folder for it, else beside the program.
+bool Installed(const char* variable, QLibraryInfo::LibraryPath folder, const QString& file,
+               bool executable)
+{
+    QStringList candidates;
+    if (qEnvironmentVariableIsSet(variable)) {
+        candidates << qEnvironmentVariable(variable) + (file.isEmpty() ? QString() : "/" + file);
+    } else {
+        candidates << QLibraryInfo::path(folder) + "/" + file;
+        candidates << QCoreApplication::applicationDirPath() + "/" + file;
+    }
+    for (const QString& path : candidates) {
+        const QFileInfo info(path);
+        if ((executable && info.isFile() && info.isExecutable()) ||
+            (!executable && info.exists() && info.isReadable()))
+            return true;
+    }
+    return false;
+}
+
+// Whether the engine can be brought up: its helper process, its resources and its locales.
+bool EngineInstalled()
+{
+    return Installed("QTWEBENGINEPROCESS_PATH", QLibraryInfo::LibraryExecutablesPath,
+                     QStringLiteral("QtWebEngineProcess"), true) &&
+           Installed("QTWEBENGINE_RESOURCES_PATH", QLibraryInfo::DataPath,
+                     QStringLiteral("resources/qtwebengine_resources.pak"), false) &&
+           Installed("QTWEBENGINE_LOCALES_PATH", QLibraryInfo::TranslationsPath,
+                     QStringLiteral("qtwebengine_locales"), false);
+}
 
 // A page that opens no windows, shows no script dialogs and goes nowhere but http and https.
 class GuardedPage : public QWebEnginePage {
@@ -56,29 +106,63 @@ protected:
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override { return nullptr; }
 };
 
+// Sees every request of the pane before it is sent: the engine fetches no icon of its own, and
+// the pane learns when the page it asked for is about to go out.
+class RequestWatch : public QWebEngineUrlRequestInterceptor {
+public:
+    RequestWatch(QObject* parent, std::function<void()> pageRequested)
+        : QWebEngineUrlRequestInterceptor(parent), pageRequested_(std::move(pageRequested))
+    {
+    }
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeFavicon)
+            info.block(true);
+        else if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            pageRequested_();
+    }
+
+private:
+    std::function<void()> pageRequested_;
+};
+
+bool IsWebAddress(const QUrl& url)
+{
+    return url.isValid() && !url.isRelative() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
 } // namespace
 
 // The engine behind the pane. The view is made after the window's first paint, so that the
-// questionnaire shows at once; a request made before then is loaded as soon as it exists.
+// questionnaire shows at once. Requests are taken at once and loaded in the order made. A load
+// replaces the one before it only once that one has ended, or has been on its way for a while:
+// cancelled earlier, a request may never reach the site.
 class TWebBrowser::Engine : public IWebBrowser2 {
 public:
-    explicit Engine(QWidget* host) : host_(host) {}
+    explicit Engine(QWidget* host) : host_(host)
+    {
+        onItsWay_.setSingleShot(true);
+        onItsWay_.setInterval(kOnItsWayMs);
+        QObject::connect(&onItsWay_, &QTimer::timeout, host_, [this] { LoadEnded(); });
+    }
 
     HRESULT Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override
     {
         if (!url)
             return E_INVALIDARG;
         const QUrl address(QString::fromUtf16(url), QUrl::StrictMode);
-        if (!address.isValid() || address.isRelative())
+        if (!IsWebAddress(address))
             return E_INVALIDARG;
-        pending_ = address;
+        queue_.push_back(address);
         if (view_)
-            view_->load(address);
+            LoadNext();
         else
             ScheduleView();
         return S_OK;
     }
 
+private:
     void ScheduleView()
     {
         if (scheduled_)
@@ -88,7 +172,6 @@ public:
         QTimer::singleShot(0, host_, [this] { WhenShown(); });
     }
 
-private:
     void WhenShown()
     {
         if (!host_->window()->isVisible()) {
@@ -100,30 +183,80 @@ private:
 
     void MakeView()
     {
+        // The engine's own texts (its menus) in the program's language.
+        auto* texts = new QTranslator(host_);
+        if (texts->load(QStringLiteral("qtwebengine_zh_CN"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(texts);
         // The host deletes its children in this order: the view with its page, then the profile,
         // which must outlive the page.
         auto* view = new GuardedView(host_);
-        auto* profile = new QWebEngineProfile(host_); // off the record: nothing on disk
+        auto* profile = new QWebEngineProfile(host_);          // off the record: nothing on disk
+        profile->setHttpCacheType(QWebEngineProfile::NoCache); // every request goes out
+        profile->setUrlRequestInterceptor(new RequestWatch(profile, [this] {
+            if (loading_ && !onItsWay_.isActive())
+                onItsWay_.start();
+        }));
         auto* page = new GuardedPage(profile, view);
         QWebEngineSettings* s = page->settings();
+        s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
         s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
         view->setPage(page);
+        QObject::connect(page, &QWebEnginePage::loadingChanged, host_,
+                         [this](const QWebEngineLoadingInfo& info) {
+                             if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus &&
+                                 info.url() == current_)
+                                 LoadEnded();
+                         });
         host_->layout()->addWidget(view);
         host_->setFocusProxy(view);
         view_ = view;
-        if (!pending_.isEmpty())
-            view_->load(pending_);
+        LoadNext();
     }
+
+    void LoadNext()
+    {
+        if (loading_ || queue_.empty() || !view_)
+            return;
+        loading_ = true;
+        current_ = queue_.front();
+        queue_.pop_front();
+        view_->load(current_);
+    }
+
+    // The load asked for has ended, or its request has been out long enough: the next request
+    // may replace it.
+    void LoadEnded()
+    {
+        if (!loading_)
+            return;
+        loading_ = false;
+        onItsWay_.stop();
+        QTimer::singleShot(0, host_, [this] { LoadNext(); });
+    }
+
+    static constexpr int kOnItsWayMs = 500;
 
     QWidget* host_;
     QPointer<QWebEngineView> view_;
-    QUrl pending_;
+    std::deque<QUrl> queue_;
+    QUrl current_;
+    QTimer onItsWay_;
+    bool loading_ = false;
     bool scheduled_ = false;
 };
+
+TControl* TWebBrowser::Create(TWinControl* parent)
+{
+    if (!EngineInstalled())
+        throw EOleSysError("Class not registered", REGDB_E_CLASSNOTREG);
+    return new TWebBrowser(parent);
+}
 
 TWebBrowser::TWebBrowser(TWinControl* parent)
     : TWinControl(parent, new QWidget(parent->ClientWidget()))
@@ -132,7 +265,6 @@ TWebBrowser::TWebBrowser(TWinControl* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     Widget()->setFocusPolicy(Qt::StrongFocus);
 }
-
 TWebBrowser::~TWebBrowser() = default;
 
 void TWebBrowser::LoadControlData(std::span<const std::uint8_t> data)

@@ -40,7 +40,9 @@ class TWebBrowser : public TWinControl {
 public:
     explicit TWebBrowser(TWinControl* parent);
     ~TWebBrowser() override;
-    static TControl* Create(TWinControl* parent) { return new TWebBrowser(parent); }
+    // Creates the control, once the engine behind it has been found installed; otherwise raises
+    // the error of a control class that is not registered.
+    static TControl* Create(TWinControl* parent);
 
     // The stored state handed to the control when it is first brought up.
     void LoadControlData(std::span<const std::uint8_t> data) override;

@@ -5,14 +5,22 @@
 #include "GuiTestMain.h"
 #include "QuestionCatalogue.h"
 #include "RecordingBrowser.h"
+#include "Startup.h"
 #include "Unit1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWindow>
 
 using namespace vexilda;
 
@@ -26,6 +34,29 @@ const QString kLowValue = "GET /soft/Quorvel.aspx?T=G&A=L 0";
 // A request of the pane that follows the ones under test: once it has arrived, any request made
 // before it has arrived too.
 void Sentinel() { NavigateCompanion(*Form1->WebBrowser1, CompanionPageKind::LowValue); }
+
+// Counts the platform windows made for Form1's frame, and notes every other window shown.
+class WindowCount : public QObject {
+public:
+    WindowCount() { qApp->installEventFilter(this); }
+    ~WindowCount() override { qApp->removeEventFilter(this); }
+    int made = 0;
+    QStringList others;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() == QEvent::PlatformSurface && Form1 &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated &&
+            target == Form1->Widget()->windowHandle())
+            ++made;
+        if (event->type() == QEvent::Show && target->isWidgetType() &&
+            static_cast<QWidget*>(target)->isWindow() && Form1 && target != Form1->Widget())
+            others << target->metaObject()->className();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -71,7 +102,6 @@ class WebPaneTest : public QObject {
                  qPrintable("the server did not start: " +
                             QString::fromLocal8Bit(server.readAllStandardError())));
         port = ready.mid(6).trimmed().toInt();
-        SetCompanionBaseAddressForTesting("http://127.0.0.1:" + std::to_string(port));
     }
     int port = 0;
     void Click(const std::string& option) { QTest::mouseClick(W(option.c_str()), Qt::LeftButton); }
@@ -96,10 +126,128 @@ private slots:
             StartServer();
         ClearLog();
         QFile::remove(logPath + ".mode");
+        SetCompanionBaseAddressForTesting("http://127.0.0.1:" + std::to_string(port));
         OpenForm1();
         QTRY_COMPARE_WITH_TIMEOUT(Requests(), QStringList{kStart}, 20000);
     }
     void cleanup() { CloseForm1(); }
+
+    // From its first show until the start page has loaded, the main window keeps the one
+    // platform window it was shown with, and no other window shows.
+    void mainWindowIsMadeOnce_data()
+    {
+        QTest::addColumn<int>("show");
+        QTest::newRow("normal") << SW_SHOWNORMAL;
+        QTest::newRow("maximised") << SW_SHOWMAXIMIZED;
+        QTest::newRow("minimised") << SW_SHOWMINNOACTIVE;
+    }
+    void mainWindowIsMadeOnce()
+    {
+        QFETCH(int, show);
+        CloseForm1();
+        ClearLog();
+        SetMode("ping");
+        SetStartupShowCommand(show);
+        WindowCount windows;
+        OpenMainWindow();
+        SetStartupShowCommand(SW_SHOWNORMAL);
+        QWindow* shown = Form1->Widget()->windowHandle();
+        QVERIFY(shown);
+        QTRY_VERIFY_WITH_TIMEOUT(Requests().contains("GET /report/loaded?T=G 0"), 20000);
+        QCOMPARE(Form1->Widget()->windowHandle(), shown);
+        QCOMPARE(windows.made, 1);
+        QCOMPARE(windows.others, QStringList());
+    }
+
+    // A whole session, from the start: requests made before the view exists and clicks in quick
+    // succession all go out in the order made, and nothing else reaches the site (no icon).
+    void wholeSessionRequestsExactlyItsPages()
+    {
+        CloseForm1();
+        ClearLog();
+        OpenMainWindow();
+        QStringList expected{kStart};
+        NavigateCompanion(*Form1->WebBrowser1, CompanionPageKind::AnswerY); // before the view
+        NavigateCompanion(*Form1->WebBrowser1, CompanionPageKind::AnswerY);
+        expected << kAnswerY << kAnswerY;
+        QTRY_VERIFY_WITH_TIMEOUT(W("WebBrowser1")->focusProxy(), 20000); // the view is up
+        for (const Caption* option : QuestionCatalogue::Options()) {
+            Click(std::string(option->Name));
+            if (const std::string_view handler = CompanionHandlerOf(option->Name); !handler.empty())
+                expected << (handler == AnswerYHandler ? kAnswerY : kAnswerX);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Requests(), expected, 30000);
+        // The last pages report their load, after which an icon would be asked for; a request of
+        // the engine's own after the first comes before the second.
+        SetMode("ping");
+        for (int i = 0; i < 2; ++i) {
+            Sentinel();
+            expected << kLowValue << "GET /report/loaded?T=G&A=L 0";
+            QTRY_COMPARE_WITH_TIMEOUT(Requests(), expected, 30000);
+        }
+    }
+
+    // The engine's error page and its context menu speak simplified Chinese, whatever the locale.
+    void engineSpeaksSimplifiedChinese()
+    {
+        QTcpServer closed; // a port that refuses connections once it is closed again
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 refused = closed.serverPort();
+        closed.close();
+        SetCompanionBaseAddressForTesting("http://127.0.0.1:" + std::to_string(refused));
+        auto* view = W("WebBrowser1")->findChild<QWebEngineView*>();
+        QTRY_VERIFY_WITH_TIMEOUT((view = W("WebBrowser1")->findChild<QWebEngineView*>()), 20000);
+        bool failed = false;
+        connect(view, &QWebEngineView::loadFinished, this, [&](bool ok) { failed = !ok; });
+        NavigateCompanion(*Form1->WebBrowser1, CompanionPageKind::Start);
+        QTRY_VERIFY_WITH_TIMEOUT(failed, 20000);
+        QString text;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (view->page()->toPlainText([&text](const QString& t) { text = t; }),
+             text.contains(QStringLiteral("无法访问此网站"))),
+            20000);
+        QVERIFY2(!text.contains(QStringLiteral("This site")), qPrintable(text));
+        // The context menu of a right click on the page.
+        QWidget* page = view->focusProxy();
+        QVERIFY(page);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (QTest::mouseClick(page, Qt::RightButton, {}, QPoint(20, 20)),
+             (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))),
+            20000);
+        const QList<QAction*> actions = menu->actions();
+        menu->close();
+        QVERIFY(!actions.isEmpty());
+        for (QAction* action : actions)
+            if (!action->isSeparator())
+                QVERIFY2(action->text().contains(QRegularExpression(QStringLiteral("\\p{Han}"))),
+                         qPrintable(action->text()));
+    }
+
+    // With assistive technology active, the page's text is in the pane's accessibility tree.
+    void pageIsReadByAssistiveTechnology()
+    {
+        CloseForm1();
+        ClearLog();
+        SetMode("ping");
+        OpenForm1();
+        QTRY_VERIFY_WITH_TIMEOUT(Requests().contains("GET /report/loaded?T=G 0"), 20000);
+        QAccessible::setActive(true);
+        std::function<bool(QAccessibleInterface*, int)> holds = [&](QAccessibleInterface* node,
+                                                                    int depth) {
+            if (!node || depth > 40)
+                return false;
+            if (node->text(QAccessible::Name).contains("companion"))
+                return true;
+            for (int i = 0; i < node->childCount(); ++i)
+                if (holds(node->child(i), depth + 1))
+                    return true;
+            return false;
+        };
+        QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(W("WebBrowser1"));
+        QTRY_VERIFY_WITH_TIMEOUT(holds(pane, 0), 20000);
+        QAccessible::setActive(false);
+    }
 
     void exactlyOneStartRequestUntilFirstAction()
     {

@@ -23,8 +23,8 @@ import sys
 import threading
 import time
 
-ICON = '<link rel="icon" href="data:,">'
-PAGE = f'<!doctype html><html><head>{ICON}</head><body>companion</body></html>'.encode()
+# Plain pages that name no icon: an engine that fetches one of its own accord asks for /favicon.ico.
+PAGE = b'<!doctype html><html><head><title>companion</title></head><body>companion</body></html>'
 
 
 def report(what):
@@ -76,7 +76,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         m = mode()
         if m == "500":
-            self.answer(500, f"<html><head>{ICON}</head><body>server error</body></html>".encode())
+            self.answer(500, b"<html><body>server error</body></html>")
         elif m == "close":
             self.close_connection = True
         elif m == "hang":
@@ -99,7 +99,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass  # the pane went on to another page
             return
         elif m in SCRIPTS:
-            self.answer(200, f"<!doctype html><html><head>{ICON}</head><body>companion"
+            self.answer(200, f"<!doctype html><html><body>companion"
                              f"<script>{SCRIPTS[m]}</script></body></html>".encode())
         else:
             self.answer(200, PAGE)
