@@ -211,10 +211,9 @@ private slots:
         QWidget* page = view->focusProxy();
         QVERIFY(page);
         QMenu* menu = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (QTest::mouseClick(page, Qt::RightButton, {}, QPoint(20, 20)),
-             (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))),
-            20000);
+        QTRY_VERIFY_WITH_TIMEOUT((QTest::mouseClick(page, Qt::RightButton, {}, QPoint(20, 20)),
+                                  (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))),
+                                 20000);
         const QList<QAction*> actions = menu->actions();
         menu->close();
         QVERIFY(!actions.isEmpty());
