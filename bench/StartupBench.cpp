@@ -1,9 +1,11 @@
-// Start-up and memory of the program, each process run on its own under the offscreen
-// platform, then the press benchmark.
-//   vexilda_bench [RUNS]
-// Figures: from process start to the first paint of the window, the program against the same
-// window without the web engine; the peak memory of the program's process tree with its start
-// page loaded, against a bare program showing one web view of the same page.
+// Start-up and memory of the program, each process run on its own under the offscreen platform
+// (or the one QT_QPA_PLATFORM names), then the press benchmark.
+//   vexilda_bench [RUNS] [--first-paint-only] [--target RATIO]
+// Figures: from process start to the first paint of the main window that stays, the program
+// against the same window without the web engine, with how many platform windows were made for
+// it; the peak memory of the program's process tree with its start page loaded, against a bare
+// program showing one web view of the same page. Fails if a main window is made more than once,
+// or if the first-paint ratio is over RATIO.
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -159,8 +161,12 @@ void Stop(const Child& child)
     close(child.out);
 }
 
-// Milliseconds from the start of the process to its first paint.
-double FirstPaintMs(const std::string& program)
+struct FirstPaint {
+    double ms = 0;   // from the start of the process to the first paint of the window that stays
+    int windows = 0; // platform windows made for the main window
+};
+
+FirstPaint MeasureFirstPaint(const std::string& program)
 {
     const long long started = MonotonicNs();
     Child child = Spawn({program}, true);
@@ -172,12 +178,19 @@ double FirstPaintMs(const std::string& program)
     waitpid(child.pid, &status, 0);
     close(child.out);
     long long painted = 0;
-    if (std::sscanf(line.c_str(), "first-paint %lld", &painted) != 1 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    FirstPaint result;
+    if (std::sscanf(line.c_str(), "first-paint %lld windows %d", &painted, &result.windows) != 2 ||
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s: no first paint reported\n", program.c_str());
         std::exit(1);
     }
-    return (painted - started) / 1e6;
+    if (result.windows != 1) {
+        std::fprintf(stderr, "FAILED: %s made %d platform windows for its main window, not 1\n",
+                     program.c_str(), result.windows);
+        std::exit(1);
+    }
+    result.ms = (painted - started) / 1e6;
+    return result;
 }
 
 double Median(std::vector<double> values)
@@ -272,25 +285,60 @@ Peak PeakMemory(const std::vector<std::string>& command, const PageServer& serve
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    int runs = 21;
+    bool firstPaintOnly = false;
+    double target = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--first-paint-only")
+            firstPaintOnly = true;
+        else if (arg == "--target" && i + 1 < argc)
+            target = std::atof(argv[++i]);
+        else
+            runs = std::atoi(argv[i]);
+    }
+    runs = std::max(11, runs);
     PageServer server;
     const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
     setenv("VEXILDA_BENCH_SITE", site.c_str(), 1); // for every program the benchmark starts
+    const char* platform =
+        std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "offscreen";
 
-    std::printf("First paint from process start (%d runs each, medians)\n", runs);
+    std::printf("First paint of the main window that stays, from process start (%s platform, %d "
+                "interleaved runs each, medians)\n",
+                platform, runs);
     std::vector<double> bare, program;
     for (int i = 0; i < runs + 2; ++i) { // two warm-up runs each
-        const double b = FirstPaintMs(VEXILDA_BENCH_BARE);
-        const double p = FirstPaintMs(VEXILDA_BENCH_PROGRAM);
+        const FirstPaint b = MeasureFirstPaint(VEXILDA_BENCH_BARE);
+        const FirstPaint p = MeasureFirstPaint(VEXILDA_BENCH_PROGRAM);
         if (i >= 2) {
-            bare.push_back(b);
-            program.push_back(p);
+            bare.push_back(b.ms);
+            program.push_back(p.ms);
         }
     }
-    const double bareMs = Median(bare), programMs = Median(program);
-    std::printf("  window without the web engine %8.1f ms\n", bareMs);
-    std::printf("  program                       %8.1f ms   ratio %.2f x   (target <= 1.75 x)\n",
-                programMs, programMs / bareMs);
+    const double bareMs = Median(bare), programMs = Median(program), ratio = programMs / bareMs;
+    auto spread = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return std::make_pair(v.front(), v.back());
+    };
+    const auto [bareLow, bareHigh] = spread(bare);
+    const auto [programLow, programHigh] = spread(program);
+    std::printf("  window without the web engine %8.1f ms   (%.1f to %.1f)\n", bareMs, bareLow,
+                bareHigh);
+    std::printf("  program                       %8.1f ms   (%.1f to %.1f)   ratio %.2f x   "
+                "windows made 1",
+                programMs, programLow, programHigh, ratio);
+    if (target > 0)
+        std::printf("   (target <= %.2f x)", target);
+    std::printf("\n");
+    std::fflush(stdout);
+    if (target > 0 && ratio > target) {
+        std::fprintf(stderr, "FAILED: first-paint ratio %.2f x is over the target %.2f x\n", ratio,
+                     target);
+        return 1;
+    }
+    if (firstPaintOnly)
+        return 0;
 
     const std::string page = site + kStartPage;
     std::printf("Peak memory of the process tree with the start page loaded (proportional set "

@@ -27,20 +27,24 @@
 
 namespace {
 
-// The engine's process set-up, before the application object exists. The engine needs shared
-// OpenGL contexts; it draws with Qt Quick's software renderer, as the rest of the window is drawn,
-// so that its view needs no OpenGL surface of the window, which Qt would otherwise make anew for
-// it; it speaks the program's language, simplified Chinese; it exposes its page to assistive
-// technology when one is active; and its sandbox, which refuses to run as root, stays on
-// everywhere else.
+// The engine's process set-up, before the application object exists:
+// - it draws with Qt Quick's software renderer, as the rest of the window is drawn, so that its
+//   view needs no OpenGL surface of the window (which Qt would otherwise make anew for it) and the
+//   process no OpenGL at all (on X, bringing it up before the first paint costs more than the
+//   rest of the engine's start);
+// - it speaks the program's language, simplified Chinese;
+// - it exposes its page to assistive technology when one is active;
+// - its sandbox, which refuses to run as root, stays on everywhere else.
 const bool engineSetUp = [] {
     if (geteuid() == 0)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    setenv("QT_QUICK_BACKEND", "software", 0);
+    if (!std::getenv("QT_QUICK_BACKEND")) {
+        setenv("QT_QUICK_BACKEND", "software", 1);
+        setenv("QT_XCB_GL_INTEGRATION", "none", 0);
+    }
     setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
-    std::string flags =
-        std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
-    flags += flags.empty() ? "--lang=zh-CN" : " --lang=zh-CN";
+    const char* given = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const std::string flags = std::string(given ? given : "") + (given ? " " : "") + "--lang=zh-CN";
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return true;
