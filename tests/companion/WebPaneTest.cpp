@@ -35,6 +35,21 @@ const QString kLowValue = "GET /soft/Quorvel.aspx?T=G&A=L 0";
 // before it has arrived too.
 void Sentinel() { NavigateCompanion(*Form1->WebBrowser1, CompanionPageKind::LowValue); }
 
+// Whether a node of the accessibility tree under `node` is named with `text`. The engine's nodes
+// carry no type information, so the sanitizer's check of the object's type is off here.
+__attribute__((no_sanitize("vptr"))) bool HoldsText(QAccessibleInterface* node, const QString& text,
+                                                    int depth = 0)
+{
+    if (!node || depth > 40)
+        return false;
+    if (node->text(QAccessible::Name).contains(text))
+        return true;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (HoldsText(node->child(i), text, depth + 1))
+            return true;
+    return false;
+}
+
 // Counts the platform windows made for Form1's frame, and notes every other window shown.
 class WindowCount : public QObject {
 public:
@@ -232,19 +247,8 @@ private slots:
         OpenForm1();
         QTRY_VERIFY_WITH_TIMEOUT(Requests().contains("GET /report/loaded?T=G 0"), 20000);
         QAccessible::setActive(true);
-        std::function<bool(QAccessibleInterface*, int)> holds = [&](QAccessibleInterface* node,
-                                                                    int depth) {
-            if (!node || depth > 40)
-                return false;
-            if (node->text(QAccessible::Name).contains("companion"))
-                return true;
-            for (int i = 0; i < node->childCount(); ++i)
-                if (holds(node->child(i), depth + 1))
-                    return true;
-            return false;
-        };
         QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(W("WebBrowser1"));
-        QTRY_VERIFY_WITH_TIMEOUT(holds(pane, 0), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(HoldsText(pane, "companion"), 20000);
         QAccessible::setActive(false);
     }
 
