@@ -111,7 +111,14 @@ public:
     ~TControl() override;
     TWinControl* Parent() const { return parent_; }
     QWidget* Widget() const { return widget_; }
-    HWND Handle() const { return reinterpret_cast<HWND>(widget_); }
+    // The control's window handle, for the system calls.
+    HWND Handle() const { return reinterpret_cast<HWND>(const_cast<TControl*>(this)); }
+    static TControl* FromHandle(HWND handle) { return reinterpret_cast<TControl*>(handle); }
+    // The window style (GWL_STYLE).
+    LONG Style() const { return style_; }
+    void SetStyle(LONG style) { style_ = style; }
+    // Pixels between the control's edge and its inner area: its border.
+    virtual int InnerMargin() const { return 0; }
 
     // Bounds in the parent's client coordinates, in pixels.
     TRect BoundsRect() const;
@@ -122,6 +129,9 @@ public:
     void SetTabOrder(int order) { tabOrder_ = order; }
     bool Focused() const;
     void SetFocus();
+    // Takes what its class reads of its layout record (caption, text, length); the form has set
+    // the name, bounds, tab position and click handler.
+    virtual void Load(const TControlRecord& record);
     // Takes the control's stored state from the layout; most controls have none.
     virtual void LoadControlData(std::span<const std::uint8_t>) {}
 
@@ -137,6 +147,7 @@ private:
     QWidget* widget_;
     TAlign align_ = alNone;
     int tabOrder_ = -1;
+    LONG style_ = WS_CHILD | WS_VISIBLE;
 };
 
 class TWinControl : public TControl {
@@ -167,6 +178,7 @@ public:
     void SetAutoSize(bool autoSize);
     // The control this label names; assistive technology reads the caption as its name.
     void SetFocusControl(TWinControl* control);
+    void Load(const TControlRecord& record) override;
     static TControl* Create(TWinControl* parent) { return new TLabel(parent); }
 
 private:
@@ -182,6 +194,8 @@ public:
     void SetMaxLength(int length);
     int SelStart() const;
     int SelLength() const;
+    int InnerMargin() const override { return 1; } // its one-pixel border
+    void Load(const TControlRecord& record) override;
     static TControl* Create(TWinControl* parent) { return new TEdit(parent); }
 };
 
@@ -201,6 +215,7 @@ public:
     bool Checked() const;
     // Checks the option as the user does: clears the others, then raises OnClick.
     void Pick();
+    void Load(const TControlRecord& record) override;
     static TControl* Create(TWinControl* parent) { return new TRadioButton(parent); }
 };
 
@@ -211,6 +226,7 @@ public:
     void SetCaption(std::string_view caption);
     // Presses the button: raises OnClick.
     void Press() { Click(); }
+    void Load(const TControlRecord& record) override;
     static TControl* Create(TWinControl* parent) { return new TButton(parent); }
 };
 
@@ -229,6 +245,8 @@ public:
     void SetDesignedOffset(int offset);
     // Scrolls by the least amount that shows the control's inner area.
     void ScrollInView(const TControl* control);
+    // Watches a control inside the box: the box scrolls to it when it takes the focus.
+    void Watch(TControl* control);
     static TControl* Create(TWinControl* parent) { return new TScrollBox(parent); }
 
     // Works out the content extent again and brings the offset into range.
@@ -288,7 +306,8 @@ protected:
 private:
     friend class TApplication;
     friend class FormWidget;
-    void FirstActivation();
+    // The first focus: the first tab stop, scrolled into view; at the first show or activation.
+    void FirstFocus();
     void PlaceAtFirstShow(int showCommand);
     const TFormRecord& layout_;
     std::map<std::string, TComponent*, std::less<>> components_;

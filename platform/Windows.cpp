@@ -1,5 +1,8 @@
 #include "Windows.h"
 
+#include "Forms.h"
+#include "MessageBox.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -11,30 +14,6 @@
 #include <QWindow>
 
 namespace {
-
-// A message box that copies itself to the clipboard on Ctrl+C, laid out as on Windows.
-class MessageBoxDialog : public QMessageBox {
-public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->matches(QKeySequence::Copy)) {
-            const QString dashes = QStringLiteral("---------------------------\r\n");
-            QString buttons;
-            for (QAbstractButton* b : this->buttons())
-                buttons += b->text().remove(QLatin1Char('&')) + QStringLiteral("   ");
-            QString text = dashes + windowTitle() + QStringLiteral("\r\n") + dashes +
-                           property("rawText").toString() + QStringLiteral("\r\n") + dashes +
-                           buttons + QStringLiteral("\r\n") + dashes;
-            QGuiApplication::clipboard()->setText(text);
-            event->accept();
-            return;
-        }
-        QMessageBox::keyPressEvent(event);
-    }
-};
 
 QString DisplayText(const QString& raw)
 {
@@ -67,17 +46,37 @@ int startupShowCommand = SW_SHOWNORMAL;
 
 } // namespace
 
+MessageBoxDialog::MessageBoxDialog(QWidget* owner, const QString& rawText)
+    : QMessageBox(owner), rawText_(rawText)
+{
+}
+
+void MessageBoxDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        const QString dashes = QStringLiteral("---------------------------\r\n");
+        QString buttons;
+        for (QAbstractButton* b : this->buttons())
+            buttons += b->text().remove(QLatin1Char('&')) + QStringLiteral("   ");
+        QGuiApplication::clipboard()->setText(dashes + windowTitle() + QStringLiteral("\r\n") +
+                                              dashes + rawText_ + QStringLiteral("\r\n") + dashes +
+                                              buttons + QStringLiteral("\r\n") + dashes);
+        event->accept();
+        return;
+    }
+    QMessageBox::keyPressEvent(event);
+}
+
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
-    QWidget* ownerWidget = owner ? reinterpret_cast<QWidget*>(owner)->window() : nullptr;
+    QWidget* ownerWidget = owner ? TControl::FromHandle(owner)->Widget()->window() : nullptr;
     if (type & MB_TASKMODAL)
         ownerWidget = nullptr;
     QPointer<QWidget> focus = QApplication::focusWidget();
     QPointer<QWidget> active = QApplication::activeWindow();
 
-    MessageBoxDialog box(ownerWidget);
     const QString raw = QString::fromUtf8(text ? text : "");
-    box.setProperty("rawText", raw);
+    MessageBoxDialog box(ownerWidget, raw);
     box.setTextFormat(Qt::PlainText);
     box.setText(DisplayText(raw));
     box.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
@@ -87,6 +86,13 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
                                              : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
     box.setWindowModality(ownerWidget ? Qt::WindowModal : Qt::ApplicationModal);
+    // A box without owner shows on the monitor of the window that was active, in its middle; an
+    // owned one is placed over its owner.
+    if (!ownerWidget && active && active->screen()) {
+        box.adjustSize();
+        const QRect monitor = active->screen()->availableGeometry();
+        box.move(monitor.center() - QPoint(box.width() / 2, box.height() / 2));
+    }
     // A window the box blocks takes no activation: a click on it activates the box, which keeps
     // the keyboard. Handed back once the platform's activation has been handled.
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &box, [&box](QWindow* window) {
@@ -107,16 +113,16 @@ LONG GetWindowLongA(HWND window, int index)
 {
     if (!window || index != GWL_STYLE)
         return 0;
-    return reinterpret_cast<QWidget*>(window)->property("windowStyle").toInt();
+    return TControl::FromHandle(window)->Style();
 }
 
 LONG SetWindowLongA(HWND window, int index, LONG value)
 {
     if (!window || index != GWL_STYLE)
         return 0;
-    auto* widget = reinterpret_cast<QWidget*>(window);
-    const LONG previous = widget->property("windowStyle").toInt();
-    widget->setProperty("windowStyle", value);
+    TControl* control = TControl::FromHandle(window);
+    const LONG previous = control->Style();
+    control->SetStyle(value);
     return previous;
 }
 

@@ -1,5 +1,7 @@
 #include "GuiSupport.h"
 
+#include "MessageBox.h"
+
 #include "Startup.h"
 #include "Unit1.h"
 
@@ -30,7 +32,8 @@ void BoxWatcher::Dismiss(QWidget* widget)
     BoxRecord r;
     r.caption = box->windowTitle();
     r.text = box->text();
-    r.rawText = box->property("rawText").toString();
+    if (auto* dialog = dynamic_cast<MessageBoxDialog*>(box))
+        r.rawText = dialog->RawText();
     r.icon = box->icon();
     for (QAbstractButton* b : box->buttons())
         r.buttons << b->text();

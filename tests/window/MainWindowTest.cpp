@@ -60,7 +60,7 @@ private slots:
         BoxWatcher watcher;
         auto* bar = static_cast<QMainWindow*>(Form1->Widget())->menuBar();
         bar->actions()[1]->menu()->actions()[0]->trigger();
-        QCOMPARE(watcher.Boxes().size(), std::size_t(1));
+        QTRY_COMPARE(watcher.Boxes().size(), std::size_t(1)); // the command runs from the loop
         const BoxRecord& box = watcher.Boxes()[0];
         QCOMPARE(box.text, QString("Vexilda 版本：1.0"));
         QCOMPARE(box.caption, QString("Vexilda"));
@@ -74,7 +74,7 @@ private slots:
         Form1->Edit1->SetText("170");
         auto* bar = static_cast<QMainWindow*>(Form1->Widget())->menuBar();
         bar->actions()[0]->menu()->actions()[0]->trigger();
-        QVERIFY(!Form1->Widget()->isVisible());
+        QTRY_VERIFY(!Form1->Widget()->isVisible());
     }
 
     void periodRule_data()

@@ -1,0 +1,141 @@
+// The application object: the message loop, the creation of the forms, and the top-level error
+// handling with its boxes.
+#include "Forms.h"
+#include "ThrowSite.h"
+#include "Widgets.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// The last guard: no exception may cross Qt's own frames. The error is shown queued, outside
+// the delivery that failed.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            QTimer::singleShot(0, this, [error = std::current_exception()] {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const std::exception& e) {
+                    if (::Application)
+                        ::Application->HandleException(e);
+                } catch (...) {
+                }
+            });
+            return true;
+        }
+    }
+};
+
+std::string ClassNameOf(const std::exception& error)
+{
+    const char* mangled = typeid(error).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    if (const auto colons = name.rfind("::"); colons != std::string::npos)
+        name.erase(0, colons + 2);
+    return name;
+}
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv)
+{
+    if (!QCoreApplication::instance())
+        qt_ = std::make_unique<GuardedApplication>(argc, argv);
+    InstallAccessibility();
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    forms_.clear();
+    if (initialized_)
+        CoUninitialize();
+    if (Application == this)
+        Application = nullptr;
+    qt_.reset();
+}
+
+void TApplication::Initialize() { initialized_ = CoInitialize(nullptr) == S_OK; }
+
+void TApplication::CreateFormWith(const std::function<TForm*()>& make)
+{
+    if (terminated_)
+        return;
+    TForm* form = nullptr;
+    try {
+        form = make();
+    } catch (const std::exception& error) {
+        const std::string text = StartupErrorText(error);
+        MessageBoxA(nullptr, text.c_str(), "Application Error", MB_TASKMODAL | MB_ICONSTOP);
+        terminated_ = true;
+        exitCode_ = 1;
+        return;
+    }
+    forms_.emplace_back(form);
+    Dispatch(form->OnCreate, form);
+    if (!mainForm_)
+        mainForm_ = form;
+}
+
+int TApplication::Run()
+{
+    if (terminated_ || !mainForm_)
+        return exitCode_;
+    QApplication::setQuitOnLastWindowClosed(true);
+    mainForm_->Show();
+    QApplication::exec();
+    return exitCode_;
+}
+
+void TApplication::Dispatch(const TNotifyEvent& handler, TObject* sender) noexcept
+{
+    if (!handler)
+        return;
+    try {
+        handler(sender);
+    } catch (const std::exception& error) {
+        HandleException(error);
+    } catch (...) {
+        HandleException(std::runtime_error("Unknown error"));
+    }
+}
+
+void TApplication::HandleException(const std::exception& error) noexcept
+{
+    try {
+        if (OnException)
+            OnException(error);
+        else
+            MessageBoxA(nullptr, error.what(), Title.c_str(), MB_OK | MB_ICONSTOP);
+    } catch (...) {
+        // An error while showing an error is dropped: the loop must go on.
+    }
+}
+
+std::string TApplication::StartupErrorText(const std::exception& error)
+{
+    const ThrowSite site = ThrowSiteOf(error);
+    char address[16];
+    std::snprintf(address, sizeof address, "%08lX", site.Offset & 0xFFFFFFFFul);
+    std::string message = error.what();
+    if (!message.empty() && message.back() != '.')
+        message += '.';
+    return "Exception " + ClassNameOf(error) + " in module " + site.Module + " at " + address +
+           ".\r\n" + message + "\r\n";
+}

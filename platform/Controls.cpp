@@ -1,0 +1,489 @@
+// The standard controls: label, edit, panel, option and button, with the rules of each, and the
+// control tree they sit in.
+#include "Forms.h"
+#include "Widgets.h"
+
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+// Lays out the aligned children of a control whenever its client area is resized.
+class AlignFilter : public QObject {
+public:
+    explicit AlignFilter(TWinControl* owner) : QObject(owner->ClientWidget()), owner_(owner) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            owner_->Realign();
+        return false;
+    }
+
+private:
+    TWinControl* owner_;
+};
+
+bool Printable(const QString& text)
+{
+    return !text.isEmpty() && std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 32 || c.unicode() == 127;
+    });
+}
+
+bool AllDigits(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+} // namespace
+
+void SetWhite(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Base, Qt::white);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+std::vector<TControl*> ByTabOrder(const TWinControl* parent)
+{
+    std::vector<TControl*> ordered;
+    for (TControl* c : parent->Controls())
+        if (c->TabOrder() >= 0)
+            ordered.push_back(c);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    return ordered;
+}
+
+// --- Widgets ---------------------------------------------------------------------------------
+
+LabelWidget::LabelWidget(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+LabelWidget::~LabelWidget() { UnregisterAccessible(this); }
+
+EditWidget::EditWidget(QWidget* parent, TEdit* owner) : QLineEdit(parent), owner_(owner)
+{
+    setFrame(false);
+    setTextMargins(2, 1, 1, 1);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::white);
+    setPalette(p);
+    // The control's text is a C string: what is pasted, dropped or committed ends at its first
+    // NUL. The inserted text ends at the cursor.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const qsizetype nul = text.indexOf(QChar(u'\0'));
+        if (nul < 0)
+            return;
+        const int end = std::max(cursorPosition(), static_cast<int>(nul) + 1);
+        setSelection(static_cast<int>(nul), end - static_cast<int>(nul));
+        del();
+    });
+}
+
+bool EditWidget::DigitsOnly() const { return owner_->Style() & ES_NUMBER; }
+
+void EditWidget::keyPressEvent(QKeyEvent* event)
+{
+    const QString typed = event->text();
+    const auto mods = event->modifiers();
+    // A character with Alt or Meta is a system key: it types nothing. A digit-only field takes
+    // only the digits of what is typed; the clipboard commands (Ctrl) and editing keys go through.
+    if (Printable(typed) &&
+        ((mods & (Qt::AltModifier | Qt::MetaModifier)) ||
+         (DigitsOnly() && !(mods & Qt::ControlModifier) && !AllDigits(typed)))) {
+        event->accept();
+        return;
+    }
+    // In a single-line field Up moves the caret as Left does, Down as Right.
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        QKeyEvent moved(event->type(), event->key() == Qt::Key_Up ? Qt::Key_Left : Qt::Key_Right,
+                        mods, QString(), event->isAutoRepeat(), event->count());
+        QLineEdit::keyPressEvent(&moved);
+        event->setAccepted(moved.isAccepted());
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void EditWidget::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!DigitsOnly() || AllDigits(event->commitString())) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    // Only the digits of a commit are typed; a commit with none changes nothing, its replacement
+    // range included.
+    QString digits;
+    for (QChar c : event->commitString())
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    QInputMethodEvent filtered(event->preeditString(), event->attributes());
+    if (!digits.isEmpty())
+        filtered.setCommitString(digits, event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&filtered);
+}
+
+void EditWidget::paintEvent(QPaintEvent* event)
+{
+    QLineEdit::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(kWindowFrame);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+PanelWidget::PanelWidget(QWidget* parent) : QWidget(parent)
+{
+    SetWhite(this);
+    setFocusPolicy(Qt::NoFocus);
+    RegisterAccessible(this, AccessibleKind::Panel);
+}
+
+PanelWidget::~PanelWidget() { UnregisterAccessible(this); }
+
+RadioWidget::RadioWidget(QWidget* parent, TRadioButton* owner) : QRadioButton(parent), owner_(owner)
+{
+    setAutoExclusive(false);
+    // A tab stop only while checked; the focus comes from a left press, the keyboard or the
+    // program, never from another button.
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QAbstractButton::toggled, this,
+            [this](bool checked) { setFocusPolicy(checked ? Qt::TabFocus : Qt::NoFocus); });
+    RegisterAccessible(this, AccessibleKind::Option);
+}
+
+RadioWidget::~RadioWidget() { UnregisterAccessible(this); }
+
+void RadioWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return event->ignore();
+    setFocus(Qt::MouseFocusReason);
+    pressed_ = true;
+    setDown(true);
+}
+
+void RadioWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (pressed_)
+        setDown(rect().contains(event->position().toPoint()));
+}
+
+void RadioWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !pressed_)
+        return event->ignore();
+    pressed_ = false;
+    setDown(false);
+    if (rect().contains(event->position().toPoint()))
+        owner_->Pick();
+}
+
+void RadioWidget::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat())
+            setDown(true);
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down: {
+        TControl* partner = owner_->Parent()->NextInTabOrder(owner_, Forward(event->key()));
+        if (auto* radio = dynamic_cast<TRadioButton*>(partner); radio && radio != owner_) {
+            radio->Widget()->setFocus(Qt::TabFocusReason);
+            radio->Pick();
+        }
+        return;
+    }
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+void RadioWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && isDown()) {
+        setDown(false);
+        owner_->Pick();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void RadioWidget::focusOutEvent(QFocusEvent* event)
+{
+    setDown(false);
+    pressed_ = false;
+    QRadioButton::focusOutEvent(event);
+}
+
+ButtonWidget::ButtonWidget(QWidget* parent, TButton* owner) : QPushButton(parent), owner_(owner)
+{
+    setAutoDefault(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ButtonWidget::keyPressEvent(QKeyEvent* event)
+{
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (mods == Qt::NoModifier) {
+            owner_->Press();
+            return;
+        }
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down: {
+        if (TControl* next = owner_->Parent()->NextInTabOrder(owner_, Forward(event->key())))
+            next->Widget()->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    default: break;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+// --- TControl, TWinControl -------------------------------------------------------------------
+
+TControl::TControl(TWinControl* parent, QWidget* widget) : parent_(parent), widget_(widget)
+{
+    if (parent_) {
+        parent_->controls_.push_back(this);
+        // Scroll boxes watch every control inside them for the focus.
+        for (TWinControl* p = parent_; p; p = p->Parent())
+            if (auto* box = dynamic_cast<TScrollBox*>(p))
+                box->Watch(this);
+    }
+}
+
+TControl::~TControl() = default;
+
+void TControl::Load(const TControlRecord& record)
+{
+    if (!record.ControlData.empty())
+        LoadControlData(record.ControlData);
+}
+
+TRect TControl::BoundsRect() const
+{
+    const QRect g = widget_->geometry();
+    return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    widget_->setGeometry(left, top, std::max(0, width), std::max(0, height));
+}
+
+void TControl::SetAlign(TAlign align)
+{
+    align_ = align;
+    if (parent_)
+        parent_->Realign();
+}
+
+bool TControl::Focused() const { return widget_->hasFocus(); }
+void TControl::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
+
+void TControl::Click()
+{
+    if (OnClick && Application)
+        Application->Dispatch(OnClick, this);
+}
+
+TWinControl::TWinControl(TWinControl* parent, QWidget* widget, QWidget* client)
+    : TControl(parent, widget), client_(client ? client : widget)
+{
+    client_->installEventFilter(new AlignFilter(this));
+}
+
+void TWinControl::SetClientWidget(QWidget* client)
+{
+    client_ = client;
+    client_->installEventFilter(new AlignFilter(this));
+}
+
+void TWinControl::Realign()
+{
+    const QRect area = client_->rect();
+    int left = 0;
+    for (TControl* c : controls_)
+        if (c->Align() == alLeft) {
+            c->SetBounds(left, 0, c->Widget()->width(), area.height());
+            left += c->Widget()->width();
+        }
+    for (TControl* c : controls_)
+        if (c->Align() == alClient)
+            c->SetBounds(left, 0, std::max(0, area.width() - left), area.height());
+}
+
+TControl* TWinControl::NextInTabOrder(const TControl* control, bool forward) const
+{
+    const std::vector<TControl*> ordered = ByTabOrder(this);
+    const auto it = std::find(ordered.begin(), ordered.end(), control);
+    if (it == ordered.end() || ordered.empty())
+        return nullptr;
+    const auto n = static_cast<std::ptrdiff_t>(ordered.size());
+    const auto i = it - ordered.begin();
+    return ordered[static_cast<std::size_t>((i + (forward ? 1 : n - 1)) % n)];
+}
+
+// --- Controls --------------------------------------------------------------------------------
+
+TLabel::TLabel(TWinControl* parent) : TControl(parent, new LabelWidget(parent->ClientWidget()))
+{
+    Widget()->lower(); // labels are drawn on the parent's surface, under its other controls
+}
+
+std::string TLabel::Caption() const { return static_cast<QLabel*>(Widget())->text().toStdString(); }
+
+void TLabel::SetCaption(std::string_view caption)
+{
+    static_cast<QLabel*>(Widget())->setText(Q(caption));
+    SetAutoSize(autoSize_);
+}
+
+void TLabel::SetFocusControl(TWinControl* control)
+{
+    auto* label = static_cast<QLabel*>(Widget());
+    label->setBuddy(control->Widget());
+    control->Widget()->setAccessibleName(label->text());
+}
+
+void TLabel::SetAutoSize(bool autoSize)
+{
+    autoSize_ = autoSize;
+    if (!autoSize_)
+        return;
+    auto* label = static_cast<QLabel*>(Widget());
+    const QFontMetrics metrics(label->font());
+    label->resize(metrics.horizontalAdvance(label->text()), metrics.height());
+}
+
+void TLabel::Load(const TControlRecord& record)
+{
+    TControl::Load(record);
+    SetCaption(record.Caption);
+    SetAutoSize(record.AutoSize);
+    // A label that names no control and holds no letter or digit is decoration: assistive
+    // technology does not read it.
+    const QString text = Q(record.Caption);
+    if (record.FocusControl.empty() &&
+        std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+        RegisterAccessible(Widget(), AccessibleKind::Decoration);
+}
+
+TEdit::TEdit(TWinControl* parent)
+    : TWinControl(parent, new EditWidget(parent->ClientWidget(), this))
+{
+    SetStyle(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL);
+}
+
+std::string TEdit::Text() const { return static_cast<QLineEdit*>(Widget())->text().toStdString(); }
+void TEdit::SetText(std::string_view text)
+{
+    static_cast<QLineEdit*>(Widget())->setText(Q(text.substr(0, text.find('\0'))));
+}
+int TEdit::MaxLength() const { return static_cast<QLineEdit*>(Widget())->maxLength(); }
+void TEdit::SetMaxLength(int length)
+{
+    static_cast<QLineEdit*>(Widget())->setMaxLength(length > 0 ? length : 32767);
+}
+int TEdit::SelStart() const
+{
+    auto* edit = static_cast<QLineEdit*>(Widget());
+    return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+}
+int TEdit::SelLength() const
+{
+    return static_cast<int>(static_cast<QLineEdit*>(Widget())->selectedText().size());
+}
+
+void TEdit::Load(const TControlRecord& record)
+{
+    TControl::Load(record);
+    SetMaxLength(record.MaxLength);
+    SetText(record.Caption);
+}
+
+TPanel::TPanel(TWinControl* parent) : TWinControl(parent, new PanelWidget(parent->ClientWidget()))
+{
+}
+
+TRadioButton::TRadioButton(TWinControl* parent)
+    : TWinControl(parent, new RadioWidget(parent->ClientWidget(), this))
+{
+}
+
+std::string TRadioButton::Caption() const
+{
+    return static_cast<QRadioButton*>(Widget())->text().toStdString();
+}
+void TRadioButton::SetCaption(std::string_view caption)
+{
+    static_cast<QRadioButton*>(Widget())->setText(Q(caption));
+}
+bool TRadioButton::Checked() const { return static_cast<QRadioButton*>(Widget())->isChecked(); }
+
+void TRadioButton::Pick()
+{
+    auto* radio = static_cast<QRadioButton*>(Widget());
+    if (radio->isChecked())
+        return;
+    radio->setChecked(true);
+    for (TControl* sibling : Parent()->Controls())
+        if (auto* other = dynamic_cast<TRadioButton*>(sibling); other && other != this)
+            static_cast<QRadioButton*>(other->Widget())->setChecked(false);
+    Click();
+}
+
+void TRadioButton::Load(const TControlRecord& record)
+{
+    TControl::Load(record);
+    SetCaption(record.Caption);
+}
+
+TButton::TButton(TWinControl* parent)
+    : TWinControl(parent, new ButtonWidget(parent->ClientWidget(), this))
+{
+    QObject::connect(static_cast<QPushButton*>(Widget()), &QPushButton::clicked, Widget(),
+                     [this] { Click(); });
+}
+
+std::string TButton::Caption() const
+{
+    return static_cast<QPushButton*>(Widget())->text().toStdString();
+}
+void TButton::SetCaption(std::string_view caption)
+{
+    static_cast<QPushButton*>(Widget())->setText(Q(caption));
+}
+
+void TButton::Load(const TControlRecord& record)
+{
+    TControl::Load(record);
+    SetCaption(record.Caption);
+}
+
+void TMenuItem::Click()
+{
+    if (OnClick && Application)
+        Application->Dispatch(OnClick, this);
+}

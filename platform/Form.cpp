@@ -1,0 +1,286 @@
+// The form: the main window's frame with its menu bar and client area, built from its stored
+// layout; its placement, show state and first focus.
+#include "ComObj.h"
+#include "Forms.h"
+#include "Widgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+std::set<std::string, std::less<>> failingControls;
+
+// Every control of the form in tab order: each control by its tab position, its children
+// right after it.
+void CollectTabOrder(const TWinControl* parent, std::vector<TControl*>& out)
+{
+    for (TControl* c : ByTabOrder(parent)) {
+        out.push_back(c);
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            CollectTabOrder(w, out);
+    }
+}
+
+} // namespace
+
+// The main window's frame: client area, menu bar and activation.
+class FormWidget : public QMainWindow {
+public:
+    explicit FormWidget(TForm* owner) : owner_(owner)
+    {
+        setCentralWidget(new QWidget(this));
+        SetWhite(centralWidget());
+        SetWhite(this);
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            owner_->FirstFocus();
+        return QMainWindow::event(event);
+    }
+
+private:
+    TForm* owner_;
+};
+
+TScale LayoutScale(int designedTextHeight, int actualTextHeight)
+{
+    if (designedTextHeight <= 0 || actualTextHeight <= 0 || designedTextHeight == actualTextHeight)
+        return {};
+    return {actualTextHeight, designedTextHeight};
+}
+
+int ScaledFontHeight(int height, int designedPixelsPerInch, int displayPixelsPerInch)
+{
+    if (designedPixelsPerInch <= 0 || displayPixelsPerInch == designedPixelsPerInch)
+        return height;
+    return height * displayPixelsPerInch / designedPixelsPerInch;
+}
+
+namespace {
+FormWidget* NewFormWidget(TForm* owner) { return new FormWidget(owner); }
+QMainWindow* FrameOf(const TForm* form) { return static_cast<QMainWindow*>(form->Widget()); }
+} // namespace
+
+TForm::TForm(const TFormRecord& layout, const TMethodTable& methods)
+    : TWinControl(nullptr, NewFormWidget(this), nullptr), layout_(layout)
+{
+    QMainWindow* frame = FrameOf(this);
+    SetClientWidget(frame->centralWidget());
+    SetName(std::string(layout.Name));
+    components_.emplace(Name(), this);
+
+    auto method = [&methods](std::string_view name) -> TNotifyEvent {
+        if (name.empty())
+            return {};
+        const auto it = methods.find(name);
+        return it == methods.end() ? TNotifyEvent{} : it->second;
+    };
+
+    // Font and scale.
+    QFont font(Q(layout.Font.Name));
+    const int dpi = QGuiApplication::primaryScreen()
+                        ? qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch())
+                        : layout.PixelsPerInch;
+    font.setPixelSize(std::abs(ScaledFontHeight(layout.Font.Height, layout.PixelsPerInch, dpi)));
+    frame->setFont(font);
+    scale_ = LayoutScale(layout.TextHeight, QFontMetrics(font).height());
+
+    frame->setWindowTitle(Q(layout.Caption));
+    if (!layout.Icon.empty()) {
+        QIcon icon;
+        for (const char* const* image : layout.Icon)
+            icon.addPixmap(QPixmap(image));
+        frame->setWindowIcon(icon);
+        QApplication::setWindowIcon(icon);
+    }
+    OnCreate = method(layout.OnCreate);
+
+    // Menu. A command runs from the event loop, as after a click, whoever triggered it (an
+    // assistive technology's press returns at once).
+    if (!layout.Menu.empty()) {
+        menu_ = std::make_unique<TMainMenu>();
+        menu_->SetName(std::string(layout.MenuName));
+        components_.emplace(menu_->Name(), menu_.get());
+        std::map<std::string_view, QMenu*> menus;
+        for (const TMenuItemRecord& r : layout.Menu) {
+            auto item = std::make_unique<TMenuItem>();
+            item->SetName(std::string(r.Name));
+            item->caption_ = std::string(r.Caption);
+            item->OnClick = method(r.OnClick);
+            TMenuItem* raw = item.get();
+            if (r.Parent.empty()) {
+                QMenu* menu = frame->menuBar()->addMenu(Q(r.Caption));
+                menus[r.Name] = menu;
+                item->action_ = menu->menuAction();
+                menu_->Items.push_back(raw);
+            } else {
+                QAction* action = menus.at(r.Parent)->addAction(Q(r.Caption));
+                QObject::connect(
+                    action, &QAction::triggered, frame, [raw] { raw->Click(); },
+                    Qt::QueuedConnection);
+                item->action_ = action;
+                for (auto& parentItem : menuItems_)
+                    if (parentItem->Name() == r.Parent)
+                        parentItem->Items.push_back(raw);
+            }
+            components_.emplace(raw->Name(), raw);
+            menuItems_.push_back(std::move(item));
+        }
+    }
+
+    // Controls, each inside its parent; positions scaled. Each takes what its class reads of
+    // its record.
+    for (const TControlRecord& r : layout.Controls) {
+        if (failingControls.count(r.Name)) {
+            failingControls.erase(failingControls.find(r.Name));
+            throw EOleSysError("Class not registered", REGDB_E_CLASSNOTREG);
+        }
+        TWinControl* parent = this;
+        if (!r.Parent.empty()) {
+            parent = nullptr;
+            if (const auto it = components_.find(r.Parent); it != components_.end())
+                parent = dynamic_cast<TWinControl*>(it->second);
+        }
+        if (!parent)
+            throw EOleError("Control has no parent window: " + std::string(r.Name));
+        TControl* control = r.Class(parent);
+        owned_.emplace_back(control);
+        control->SetName(std::string(r.Name));
+        components_.emplace(control->Name(), control);
+        control->SetTabOrder(r.TabOrder);
+        control->SetBounds(scale_(r.Left), scale_(r.Top), scale_(r.Width), scale_(r.Height));
+        control->OnClick = method(r.OnClick);
+        control->Load(r);
+        if (r.Align != alNone)
+            control->SetAlign(r.Align);
+    }
+
+    for (const TControlRecord& r : layout.Controls)
+        if (!r.FocusControl.empty())
+            if (auto* label = Find<TLabel>(r.Name))
+                if (auto* named = Find<TWinControl>(r.FocusControl))
+                    label->SetFocusControl(named);
+
+    // The window's tab order: every control with a tab position; Tab passes over those that are
+    // not tab stops at the time. Qt links only widgets that take the focus, so each is linked
+    // with its focus policy put aside.
+    std::vector<TControl*> order;
+    CollectTabOrder(this, order);
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QWidget* pair[2] = {order[i - 1]->Widget(), order[i]->Widget()};
+        const Qt::FocusPolicy policies[2] = {pair[0]->focusPolicy(), pair[1]->focusPolicy()};
+        for (QWidget* w : pair)
+            if (w->focusPolicy() == Qt::NoFocus)
+                w->setFocusPolicy(Qt::TabFocus);
+        QWidget::setTabOrder(pair[0], pair[1]);
+        pair[0]->setFocusPolicy(policies[0]);
+        pair[1]->setFocusPolicy(policies[1]);
+    }
+
+    frame->resize(scale_(layout.ClientWidth),
+                  scale_(layout.ClientHeight) + frame->menuBar()->sizeHint().height());
+    for (auto& c : owned_)
+        if (auto* box = dynamic_cast<TScrollBox*>(c.get()))
+            box->UpdateExtent();
+}
+
+TForm::~TForm()
+{
+    // The widgets go first, all together; the controls then only drop their records.
+    delete Widget();
+}
+
+std::string TForm::Caption() const { return Widget()->windowTitle().toStdString(); }
+void TForm::SetCaption(std::string_view caption) { Widget()->setWindowTitle(Q(caption)); }
+void TForm::Close() { Widget()->close(); }
+
+TComponent* TForm::FindComponent(std::string_view name) const
+{
+    const auto it = components_.find(name);
+    return it == components_.end() ? nullptr : it->second;
+}
+
+TWindowState TForm::WindowState() const
+{
+    const auto state = Widget()->windowState();
+    if (state & Qt::WindowMinimized)
+        return wsMinimized;
+    if (state & Qt::WindowMaximized)
+        return wsMaximized;
+    return wsNormal;
+}
+
+TRect TForm::ClientRect() const
+{
+    return {0, 0, ClientWidget()->width(), ClientWidget()->height()};
+}
+int TForm::ClientWidth() const { return ClientWidget()->width(); }
+int TForm::ClientHeight() const { return ClientWidget()->height(); }
+int TForm::Left() const { return Widget()->pos().x(); }
+int TForm::Top() const { return Widget()->pos().y(); }
+
+void TForm::PlaceAtFirstShow(int showCommand)
+{
+    QWidget* frame = Widget();
+    if (layout_.Position == poDesktopCenter) {
+        const int left = (GetSystemMetrics(SM_CXVIRTUALSCREEN) - scale_(layout_.Width)) / 2;
+        const int top = (GetSystemMetrics(SM_CYVIRTUALSCREEN) - scale_(layout_.Height)) / 2;
+        frame->move(std::max(0, left), std::max(0, top));
+    }
+    if (showCommand == SW_SHOWMAXIMIZED)
+        frame->showMaximized();
+    else if (showCommand == SW_SHOWMINNOACTIVE)
+        frame->showMinimized();
+    else
+        frame->show();
+}
+
+void TForm::Show()
+{
+    if (!shown_) {
+        shown_ = true;
+        PlaceAtFirstShow(GetStartupShowCommand());
+        FirstFocus(); // also where the window is never activated
+    } else {
+        Widget()->show();
+    }
+    Widget()->activateWindow();
+}
+
+void TForm::FirstFocus()
+{
+    if (activated_)
+        return;
+    activated_ = true;
+    std::vector<TControl*> order;
+    CollectTabOrder(this, order);
+    for (TControl* c : order) {
+        QWidget* w = c->Widget();
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(Widget()) || !w->isEnabled())
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        // An inactive window gets its focus events with its activation, which scrolls and
+        // selects nothing: both are done here, as the focus from the keyboard does them.
+        for (TWinControl* p = c->Parent(); p; p = p->Parent())
+            if (auto* box = dynamic_cast<TScrollBox*>(p))
+                box->ScrollInView(c);
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            edit->selectAll();
+        return;
+    }
+}
+
+void FailControlCreationForTesting(std::string name) { failingControls.insert(std::move(name)); }

@@ -1,0 +1,98 @@
+// Inside the layer: the Qt widgets behind the controls, and what the rooms of the layer share.
+// The program never includes this.
+#pragma once
+
+#include "Forms.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QString>
+
+#include <map>
+#include <string_view>
+
+inline const QColor kWindowFrame(100, 100, 100);
+
+inline QString Q(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// White window and base colours, filled.
+void SetWhite(QWidget* widget);
+
+// The children of a control that have a tab position, in tab order.
+std::vector<TControl*> ByTabOrder(const TWinControl* parent);
+
+class LabelWidget : public QLabel {
+public:
+    explicit LabelWidget(QWidget* parent);
+    ~LabelWidget() override;
+};
+
+class EditWidget : public QLineEdit {
+public:
+    EditWidget(QWidget* parent, TEdit* owner);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool DigitsOnly() const;
+    TEdit* owner_;
+};
+
+class PanelWidget : public QWidget {
+public:
+    explicit PanelWidget(QWidget* parent);
+    ~PanelWidget() override;
+};
+
+// An option: Qt's own exclusivity and click focus are off; the control does both.
+class RadioWidget : public QRadioButton {
+public:
+    RadioWidget(QWidget* parent, TRadioButton* owner);
+    ~RadioWidget() override;
+    TRadioButton* Owner() const { return owner_; }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    TRadioButton* owner_;
+    bool pressed_ = false;
+};
+
+class ButtonWidget : public QPushButton {
+public:
+    ButtonWidget(QWidget* parent, TButton* owner);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    TButton* owner_;
+};
+
+// The accessibility bridge: the layer's widgets that read otherwise than Qt reads them register
+// here for their life, by address; see Accessibility.cpp.
+enum class AccessibleKind { Panel, Option, Decoration, Container };
+void RegisterAccessible(const QObject* widget, AccessibleKind kind);
+void UnregisterAccessible(const QObject* widget);
+void InstallAccessibility();
+
+// Right and Down move forward in tab order, Left and Up back.
+inline bool Forward(int arrowKey) { return arrowKey == Qt::Key_Right || arrowKey == Qt::Key_Down; }
