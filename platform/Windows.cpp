@@ -88,10 +88,11 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     box.setWindowModality(ownerWidget ? Qt::WindowModal : Qt::ApplicationModal);
     // A box without owner shows on the monitor of the window that was active, in its middle; an
     // owned one is placed over its owner.
-    if (!ownerWidget && active && active->screen()) {
+    QScreen* monitor = active ? QGuiApplication::screenAt(active->geometry().center()) : nullptr;
+    if (!ownerWidget && monitor) {
         box.adjustSize();
-        const QRect monitor = active->screen()->availableGeometry();
-        box.move(monitor.center() - QPoint(box.width() / 2, box.height() / 2));
+        const QRect area = monitor->availableGeometry();
+        box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
     }
     // A window the box blocks takes no activation: a click on it activates the box, which keeps
     // the keyboard. Handed back once the platform's activation has been handled.

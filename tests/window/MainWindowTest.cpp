@@ -3,6 +3,7 @@
 #include "GuiSupport.h"
 #include "Unit1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMainWindow>
@@ -67,6 +68,23 @@ private slots:
         QCOMPARE(box.icon, int(QMessageBox::Information));
         QCOMPARE(box.buttons, QStringList{"OK"});
         QVERIFY(box.ownerDisabled);
+    }
+
+    // An assistive technology's press on a menu item returns at once; the command follows from
+    // the event loop, as after a click.
+    void menuPressByAssistiveTechnologyReturnsAtOnce()
+    {
+        BoxWatcher watcher;
+        auto* bar = static_cast<QMainWindow*>(Form1->Widget())->menuBar();
+        QAccessibleInterface* help =
+            QAccessible::queryAccessibleInterface(bar->actions()[1]->menu());
+        QVERIFY(help && help->childCount() == 1);
+        QAccessibleInterface* about = help->child(0);
+        QCOMPARE(about->text(QAccessible::Name), QString("关于"));
+        about->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(watcher.Boxes().size(), std::size_t(0));
+        QTRY_COMPARE(watcher.Boxes().size(), std::size_t(1));
+        QCOMPARE(watcher.Boxes()[0].text, QString("Vexilda 版本：1.0"));
     }
 
     void exitClosesAtOnce()
@@ -182,6 +200,7 @@ private slots:
             const QPoint option = W("Rb2Y")->mapTo(Form1->Widget(), QPoint(5, 8));
             main->requestActivate();
             QTest::mouseClick(main, Qt::LeftButton, {}, option);
+            QTest::keyClick(main, Qt::Key_5); // to the blocked window's focus: taken by nothing
             QTRY_COMPARE(QGuiApplication::focusWindow(), shown->windowHandle());
             active = QApplication::activeWindow() == shown;
             focused = shown->isAncestorOf(QApplication::focusWidget());
@@ -200,6 +219,7 @@ private slots:
         QVERIFY(focused);
         QVERIFY(closedByReturn);
         QVERIFY(!Form1->Find<TRadioButton>("Rb2Y")->Checked()); // the click changed nothing
+        QCOMPARE(Form1->Edit1->Text(), std::string());          // nor the key
     }
 
     void narrowWindowLeavesWebPaneNoWidth()
@@ -230,6 +250,9 @@ private slots:
         Form1 = new TForm1();
         Form1->Show();
         QCOMPARE(Form1->WindowState(), wsMinimized);
+        // Not activated, it still has its first focus and the scroll to it.
+        QCOMPARE(Form1->Widget()->focusWidget(), W("Edit1"));
+        QCOMPARE(Form1->ScrollBox1->VertOffset(), 14);
     }
 
     void iconHasBothSizes()

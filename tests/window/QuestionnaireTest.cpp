@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -239,6 +240,98 @@ private slots:
         QCOMPARE(Line("Edit1")->text(), QString("123"));
         QTest::keyClick(W("Edit1"), Qt::Key_Backspace);
         QCOMPARE(Line("Edit1")->text(), QString("12"));
+    }
+
+    // A character with Alt or Meta is a system key and types nothing; a digit-only field takes
+    // no other character whatever the modifiers.
+    void systemKeysTypeNothing_data()
+    {
+        QTest::addColumn<char>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Alt+a") << 'a' << int(Qt::AltModifier);
+        QTest::newRow("Alt+.") << '.' << int(Qt::AltModifier);
+        QTest::newRow("Alt+5") << '5' << int(Qt::AltModifier);
+        QTest::newRow("Meta+a") << 'a' << int(Qt::MetaModifier);
+        QTest::newRow("Ctrl+Alt+a") << 'a' << int(Qt::ControlModifier | Qt::AltModifier);
+        QTest::newRow("Shift+a") << 'A' << int(Qt::ShiftModifier);
+    }
+    void systemKeysTypeNothing()
+    {
+        QFETCH(char, key);
+        QFETCH(int, modifiers);
+        QTest::keyClick(W("Edit1"), key, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(Line("Edit1")->text(), QString());
+        QTest::keyClick(W("Edit1"), '7');
+        QCOMPARE(Line("Edit1")->text(), QString("7"));
+    }
+
+    // In a single-line field Up moves the caret as Left does, Down as Right.
+    void upAndDownMoveTheCaret()
+    {
+        QTest::keyClicks(W("Edit1"), "12");
+        Key(Qt::Key_Home);
+        Key(Qt::Key_Down);
+        QTest::keyClicks(W("Edit1"), "3");
+        QCOMPARE(Line("Edit1")->text(), QString("132"));
+        Key(Qt::Key_End);
+        Key(Qt::Key_Up);
+        Key(Qt::Key_Backspace);
+        QCOMPARE(Line("Edit1")->text(), QString("12"));
+    }
+
+    // An input method's commit is typed as keys are: its digits only; with none, nothing
+    // changes, the text it would replace included.
+    void inputMethodCommitTypesOnlyDigits()
+    {
+        QTest::keyClicks(W("Edit1"), "12");
+        QInputMethodEvent refused;
+        refused.setCommitString("x", -1, 1);
+        QCoreApplication::sendEvent(W("Edit1"), &refused);
+        QCOMPARE(Line("Edit1")->text(), QString("12"));
+        QInputMethodEvent digits;
+        digits.setCommitString(QStringLiteral("３5x"), -1, 1);
+        QCoreApplication::sendEvent(W("Edit1"), &digits);
+        QCOMPARE(Line("Edit1")->text(), QString("15"));
+    }
+
+    void middleClickInTheScrollBarDoesNothing()
+    {
+        auto* bar = W("ScrollBox1")->findChild<QScrollBar*>();
+        const int offset = Pane()->VertOffset();
+        QTest::mouseClick(bar, Qt::MiddleButton, {}, QPoint(bar->width() / 2, bar->height() - 40));
+        QCOMPARE(Pane()->VertOffset(), offset);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 40));
+        QVERIFY(Pane()->VertOffset() > offset); // a left click pages down
+    }
+
+    // Only a left press gives an option the focus, and with it the scroll to it.
+    void onlyLeftPressFocusesAnOption()
+    {
+        const int offset = Pane()->VertOffset();
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+            QTest::mousePress(W("Rb19Y"), button, {}, QPoint(5, 8));
+            QTest::mouseRelease(W("Rb19Y"), button, {}, QPoint(5, 8));
+            QCOMPARE(FocusName(), QString("Edit1"));
+            QCOMPARE(Pane()->VertOffset(), offset);
+            QVERIFY(!Radio("Rb19Y")->Checked());
+        }
+        QTest::mousePress(W("Rb19Y"), Qt::LeftButton, {}, QPoint(5, 8));
+        QCOMPARE(FocusName(), QString("Rb19Y"));
+        QVERIFY(Pane()->VertOffset() > offset); // its bottom was below the view
+        QTest::mouseRelease(W("Rb19Y"), Qt::LeftButton, {}, QPoint(5, 8));
+        QVERIFY(Radio("Rb19Y")->Checked());
+    }
+
+    // The end mark is decoration: the pane's controls read to assistive technology without it.
+    void endMarkIsHiddenFromAssistiveTechnology()
+    {
+        QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(Pane()->ClientWidget());
+        QCOMPARE(pane->childCount(), 36 + 7 + 29 + 1); // the other labels, fields, panels, button
+        for (int i = 0; i < pane->childCount(); ++i) {
+            QVERIFY(pane->child(i)->object() != W("LabelEnd"));
+            QCOMPARE(pane->indexOfChild(pane->child(i)), i);
+        }
+        QCOMPARE(pane->child(0)->text(QAccessible::Name).isEmpty(), false);
     }
 
     void pastedTextIsKeptButCutToMaxLength()
