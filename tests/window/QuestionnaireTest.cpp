@@ -1,7 +1,6 @@
 // The questionnaire pane driven with real mouse and key events: layout, scrolling, keyboard
 // order, option pairs, digit-only fields and the Calculate handler.
 #include "GuiSupport.h"
-#include "Layout.h"
 #include "QuestionCatalogue.h"
 #include "Unit1.h"
 
@@ -36,6 +35,61 @@ void Paste(const char* field, const QString& text)
     W(field)->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(W(field), Qt::Key_V, Qt::ControlModifier);
 }
+
+// Every control of the pane as the designed layout places it, in its parent: left, top, width
+// (-1: sized to its text) and height. Options are placed in their panels.
+struct Placed {
+    const char* name;
+    int left, top, width, height;
+};
+// clang-format off
+constexpr Placed kDesigned[] = {
+    {"Label1", 20, 16, -1, 13}, {"Edit1", 176, 13, 57, 19}, {"Label2", 20, 43, 101, 13},
+    {"Panel1", 113, 36, 113, 27}, {"Rb2Y", 0, 6, 43, 17}, {"Rb2N", 46, 6, 52, 17},
+    {"Label3", 20, 72, 101, 13}, {"Panel4", 112, 65, 113, 27}, {"Rb3Y", 1, 6, 43, 17},
+    {"Rb3N", 47, 6, 52, 17}, {"Label5", 20, 99, 213, 13}, {"Edit4", 208, 96, 57, 19},
+    {"Label6", 20, 127, 253, 13}, {"Edit5", 277, 124, 57, 19}, {"Label7", 20, 156, 221, 13},
+    {"Edit61", 243, 153, 38, 19}, {"Label9", 20, 183, 99, 13}, {"Edit7", 125, 181, 38, 19},
+    {"Label28", 20, 214, 73, 13}, {"Panel21", 92, 207, 144, 27}, {"Rb8Long", 8, 6, 43, 17},
+    {"RadioButton2", 67, 6, 52, 17}, {"Label10", 20, 245, -1, 13}, {"Edit8", 135, 243, 38, 19},
+    {"Label11", 20, 282, 109, 13}, {"Panel3", 123, 274, 113, 27}, {"Rb9Y", 8, 6, 43, 17},
+    {"Rb9N", 54, 6, 52, 17}, {"Label19", 20, 315, -1, 13}, {"Panel5", 61, 308, 173, 27},
+    {"Rb10Y", 8, 6, 43, 17}, {"Rb10N", 58, 6, 103, 17}, {"Label12", 20, 346, 38, 13},
+    {"Panel6", 61, 339, 173, 27}, {"Rb11Y", 8, 6, 55, 17}, {"Rb11N", 67, 6, 94, 17},
+    {"Label4", 20, 377, 109, 13}, {"Panel7", 125, 370, 113, 27}, {"Rb12Y", 8, 6, 43, 17},
+    {"Rb12N", 54, 6, 52, 17}, {"Label13", 20, 410, 198, 13}, {"Panel8", 220, 403, 113, 27},
+    {"Rb13Y", 8, 6, 43, 17}, {"Rb13N", 54, 6, 52, 17}, {"Label14", 20, 440, 216, 13},
+    {"Panel9", 239, 434, 113, 27}, {"Rb14Y", 8, 6, 43, 17}, {"Rb14N", 54, 6, 52, 17},
+    {"Label15", 20, 470, 269, 13}, {"Panel10", 286, 464, 113, 27}, {"Rb15Y", 8, 6, 43, 17},
+    {"Rb15N", 54, 6, 52, 17}, {"Label16", 20, 500, 189, 13}, {"Panel11", 221, 493, 113, 27},
+    {"Rb16Y", 8, 6, 43, 17}, {"Rb16N", 54, 6, 52, 17}, {"Label17", 20, 531, 245, 13},
+    {"Panel12", 268, 524, 113, 27}, {"Rb17Y", 8, 6, 43, 17}, {"Rb17N", 54, 6, 52, 17},
+    {"Label18", 20, 561, 185, 13}, {"Panel2", 202, 554, 113, 27}, {"Rb18Y", 8, 6, 43, 17},
+    {"Rb18N", 54, 6, 52, 17}, {"Label20", 20, 587, 221, 13}, {"Panel13", 249, 580, 113, 27},
+    {"Rb19Y", 8, 6, 43, 17}, {"Rb19N", 54, 6, 52, 17}, {"Label21", 20, 616, 173, 13},
+    {"Panel14", 191, 608, 113, 27}, {"Rb20Y", 8, 6, 43, 17}, {"Rb20N", 54, 6, 52, 17},
+    {"Label22", 20, 644, 140, 13}, {"Panel15", 166, 637, 113, 27}, {"Rb21Y", 8, 6, 43, 17},
+    {"Rb21N", 54, 6, 52, 17}, {"Label23", 19, 675, 259, 13}, {"Panel16", 284, 669, 113, 27},
+    {"Rb22Y", 8, 6, 43, 17}, {"Rb22N", 54, 6, 52, 17}, {"Label24", 20, 710, 157, 13},
+    {"Panel17", 178, 703, 113, 27}, {"Rb23Y", 8, 6, 43, 17}, {"Rb23N", 54, 6, 52, 17},
+    {"Label25", 20, 749, 179, 13}, {"Panel18", 196, 741, 113, 27}, {"Rb24Y", 8, 6, 43, 17},
+    {"Rb24N", 54, 6, 52, 17}, {"Label26", 20, 779, 114, 13}, {"Panel19", 138, 773, 113, 27},
+    {"Rb25Y", 8, 6, 43, 17}, {"Rb25N", 54, 6, 52, 17}, {"Label27", 20, 809, 128, 13},
+    {"Panel20", 151, 803, 113, 27}, {"Rb26Y", 8, 6, 43, 17}, {"Rb26N", 54, 6, 52, 17},
+    {"Label29", 20, 837, 133, 13}, {"Panel22", 152, 831, 113, 27}, {"Rb28Y", 8, 6, 43, 17},
+    {"RadioButton3", 54, 6, 52, 17}, {"Label30", 20, 868, 133, 13}, {"Panel23", 158, 862, 195, 27},
+    {"Rb29AB", 8, 6, 81, 17}, {"Rb29CD", 97, 6, 80, 17}, {"Label31", 20, 901, -1, 13},
+    {"Panel24", 118, 896, 153, 27}, {"Rb30Y", 8, 6, 54, 17}, {"Rb30N", 71, 6, 59, 17},
+    {"Label32", 20, 935, -1, 13}, {"Panel25", 160, 929, 113, 27}, {"Rb31Y", 8, 6, 43, 17},
+    {"Rb31N", 54, 6, 52, 17}, {"Label33", 20, 965, 157, 13}, {"Panel26", 168, 958, 113, 27},
+    {"Rb32Y", 8, 6, 43, 17}, {"Rb32N", 54, 6, 52, 17}, {"Label34", 20, 995, 133, 13},
+    {"Panel27", 146, 989, 113, 27}, {"Rb33Y", 8, 6, 43, 17}, {"Rb33N", 54, 6, 52, 17},
+    {"Label35", 20, 1025, 261, 13}, {"Panel28", 290, 1019, 113, 27}, {"Rb34Y", 8, 6, 43, 17},
+    {"Rb34N", 54, 6, 52, 17}, {"Label36", 20, 1053, 157, 13}, {"Panel29", 168, 1047, 113, 27},
+    {"Rb35Y", 8, 6, 43, 17}, {"Rb35N", 54, 6, 52, 17}, {"Label8", 283, 156, 108, 13},
+    {"Edit62", 392, 153, 38, 19}, {"Button1", 360, 776, 75, 25}, {"LabelEnd", 64, 1076, -1, 13},
+};
+// clang-format on
 
 // Content coordinates of a control's rectangle.
 QRect ContentRect(QWidget* w)
@@ -74,21 +128,20 @@ private slots:
         QCOMPARE(ContentRect(W("Label1")).top() - Pane()->VertOffset(), 2);
     }
 
-    void geometryMatchesLayoutTable()
+    void geometryMatchesDesignedLayout()
     {
-        for (const TControlRecord& r : Form1Layout().Controls) {
-            if (r.Parent != "ScrollBox1" && r.Parent.rfind("Panel", 0) != 0)
-                continue;
-            QWidget* w = W(std::string(r.Name).c_str());
-            QVERIFY2(w, std::string(r.Name).c_str());
-            const QRect expected(r.Left, r.Top, r.Width, r.Height);
+        QCOMPARE(std::size(kDesigned), std::size_t(37 + 7 + 29 + 58 + 1));
+        for (const Placed& p : kDesigned) {
+            QWidget* w = W(p.name);
+            QVERIFY2(w, p.name);
             const QRect actual = w->geometry();
-            if (r.AutoSize) {
-                QCOMPARE(actual.topLeft(), expected.topLeft());
-                QCOMPARE(actual.height(), 13);
-                continue;
-            }
-            QVERIFY2(actual == expected, std::string(r.Name).c_str());
+            const QRect expected(p.left, p.top, p.width < 0 ? actual.width() : p.width, p.height);
+            QVERIFY2(actual == expected, qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                        .arg(p.name)
+                                                        .arg(actual.x())
+                                                        .arg(actual.y())
+                                                        .arg(actual.width())
+                                                        .arg(actual.height())));
         }
         // Every option lies at y 6 within its panel; placements as read back in content terms.
         QCOMPARE(ContentRect(W("Rb2Y")), QRect(113, 42, 43, 17));

@@ -14,11 +14,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <map>
 #include <random>
@@ -149,6 +151,9 @@ private slots:
         };
         std::set<const OptionPair*> answered;
         QWidget* pane = Form1->ScrollBox1->Widget();
+        // Events go to the window, as from the window system: modality and hit testing apply.
+        QWidget* frame = Form1->Widget();
+        QWindow* window = frame->windowHandle();
         auto* bar = pane->findChild<QScrollBar*>();
         QVERIFY(bar);
 
@@ -169,26 +174,34 @@ private slots:
             browser.calls.clear();
             QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : pane;
 
+            // Each place a person reaches is scrolled to first; a click may still fall outside
+            // a small window, and then changes nothing.
+            auto at = [&](QWidget* w, QPoint point) { return w->mapTo(frame, point); };
+            auto reach = [&](std::string_view name) {
+                Form1->ScrollBox1->ScrollInView(Form1->Find<TControl>(name));
+                return W(std::string(name).c_str());
+            };
             switch (chance(12)) {
             case 0:
             case 1: { // a click anywhere in the pane
-                const QPoint at(chance(pane->width()), chance(pane->height()));
-                QWidget* target = pane->childAt(at) ? pane->childAt(at) : pane;
+                const QPoint point(chance(pane->width()), chance(pane->height()));
+                QWidget* target = pane->childAt(point) ? pane->childAt(point) : pane;
                 action = QStringLiteral("click at %1,%2 on %3")
-                             .arg(at.x())
-                             .arg(at.y())
+                             .arg(point.x())
+                             .arg(point.y())
                              .arg(target->metaObject()->className());
-                QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(pane, at));
+                QTest::mouseClick(window, Qt::LeftButton, {}, at(pane, point));
                 break;
             }
             case 2: { // a click on an option
                 const auto options = QuestionCatalogue::Options();
                 const Caption* option = options[chance(static_cast<int>(options.size()))];
-                QWidget* target = W(std::string(option->Name).c_str());
+                QWidget* target = reach(option->Name);
                 action = QStringLiteral("click on %1")
                              .arg(QString::fromUtf8(option->Name.data(), option->Name.size()));
-                QTest::mouseClick(target, Qt::LeftButton, {},
-                                  QPoint(chance(target->width()), chance(target->height())));
+                QTest::mouseClick(
+                    window, Qt::LeftButton, {},
+                    at(target, QPoint(chance(target->width()), chance(target->height()))));
                 break;
             }
             case 3: { // a click, or a drag of the thumb, in the scroll bar
@@ -196,16 +209,16 @@ private slots:
                     action = "no scroll bar";
                     break;
                 }
-                const QPoint at(chance(bar->width()), chance(bar->height()));
+                const QPoint point(chance(bar->width()), chance(bar->height()));
                 if (chance(3) == 0) {
-                    const QPoint to(at.x(), chance(bar->height()));
-                    action = QStringLiteral("drag in the bar %1 to %2").arg(at.y()).arg(to.y());
-                    QTest::mousePress(bar, Qt::LeftButton, {}, at);
-                    QTest::mouseMove(bar, to);
-                    QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+                    const QPoint to(point.x(), chance(bar->height()));
+                    action = QStringLiteral("drag in the bar %1 to %2").arg(point.y()).arg(to.y());
+                    QTest::mousePress(window, Qt::LeftButton, {}, at(bar, point));
+                    QTest::mouseMove(window, at(bar, to));
+                    QTest::mouseRelease(window, Qt::LeftButton, {}, at(bar, to));
                 } else {
-                    action = QStringLiteral("click in the bar at %1").arg(at.y());
-                    QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+                    action = QStringLiteral("click in the bar at %1").arg(point.y());
+                    QTest::mouseClick(window, Qt::LeftButton, {}, at(bar, point));
                 }
                 break;
             }
@@ -225,22 +238,23 @@ private slots:
                              .arg(key)
                              .arg(int(modifiers))
                              .arg(focus->metaObject()->className());
-                QTest::keyClick(focus, key, modifiers);
+                QTest::keyClick(window, key, modifiers);
                 break;
             }
             case 6: { // a field typed over: click, select all, digits
                 const auto fields = QuestionCatalogue::Fields();
-                QWidget* field =
-                    W(std::string(fields[chance(static_cast<int>(fields.size()))]->Name).c_str());
+                QWidget* field = reach(fields[chance(static_cast<int>(fields.size()))]->Name);
                 QString digits;
                 for (int n = chance(5); n > 0; --n)
                     digits += QChar(u'0' + chance(10));
                 action = QStringLiteral("field typed over with '%1'").arg(digits);
-                QTest::mouseClick(field, Qt::LeftButton, {},
-                                  QPoint(chance(field->width()), chance(field->height())));
-                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClick(field, Qt::Key_Backspace);
-                QTest::keyClicks(field, digits);
+                QTest::mouseClick(
+                    window, Qt::LeftButton, {},
+                    at(field, QPoint(chance(field->width()), chance(field->height()))));
+                QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(window, Qt::Key_Backspace);
+                for (QChar c : digits)
+                    QTest::keyClick(window, c.toLatin1());
                 break;
             }
             case 7: { // typing
@@ -251,12 +265,14 @@ private slots:
                 action =
                     QStringLiteral("typing '%1' on %2").arg(text, focus->metaObject()->className());
                 for (QChar c : text) {
-                    // Typed characters beyond Latin-1 come as key events that carry only text.
                     if (c.unicode() < 0x100) {
-                        QTest::keyClick(focus, c.toLatin1());
-                    } else {
-                        QTest::sendKeyEvent(QTest::Press, focus, Qt::Key_unknown, QString(c), {});
-                        QTest::sendKeyEvent(QTest::Release, focus, Qt::Key_unknown, QString(c), {});
+                        QTest::keyClick(window, c.toLatin1());
+                        continue;
+                    }
+                    // Beyond Latin-1, a key event that carries only its text, to the window.
+                    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                        QKeyEvent event(type, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                        QCoreApplication::sendEvent(window, &event);
                     }
                 }
                 break;
@@ -271,7 +287,7 @@ private slots:
                              .arg(text.size())
                              .arg(focus->metaObject()->className());
                 QApplication::clipboard()->setText(text);
-                QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
+                QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
                 break;
             }
             case 9: { // a resize
@@ -282,11 +298,13 @@ private slots:
             }
             default: { // "计算"
                 action = "press of the button";
-                if (chance(4) == 0) {
+                QWidget* button = reach("Button1");
+                const QPoint middle = at(button, button->rect().center());
+                if (chance(4) == 0 || !frame->rect().contains(middle)) {
                     Form1->Button1->SetFocus();
-                    QTest::keyClick(W("Button1"), chance(2) ? Qt::Key_Space : Qt::Key_Return);
+                    QTest::keyClick(window, chance(2) ? Qt::Key_Space : Qt::Key_Return);
                 } else {
-                    QTest::mouseClick(W("Button1"), Qt::LeftButton);
+                    QTest::mouseClick(window, Qt::LeftButton, {}, middle);
                 }
                 break;
             }
@@ -296,6 +314,20 @@ private slots:
             // Pairs: at most one checked; an answered pair stays answered. Options that
             // turned checked request their pages.
             const auto after = checkedState();
+            // A step changes at most one pair, the one whose option then has the focus; every
+            // other panel stays as it was.
+            int changed = 0;
+            for (const OptionPair* pair : pairs) {
+                if (after.at(pair->Options[0].Name) == before.at(pair->Options[0].Name) &&
+                    after.at(pair->Options[1].Name) == before.at(pair->Options[1].Name))
+                    continue;
+                ++changed;
+                const bool acted = FocusWidget() == W(std::string(pair->Options[0].Name).c_str()) ||
+                                   FocusWidget() == W(std::string(pair->Options[1].Name).c_str());
+                QVERIFY2(acted,
+                         qPrintable(fail(step, "a panel changed that the step did not act on")));
+            }
+            QVERIFY2(changed <= 1, qPrintable(fail(step, "more than one panel changed")));
             std::vector<CompanionPageKind> expected;
             for (const OptionPair* pair : pairs) {
                 const bool first = after.at(pair->Options[0].Name),
