@@ -106,34 +106,36 @@ constexpr std::array<TMenuItemRecord, 4> kMenu{{
     {.Name = "N4", .Parent = "N3", .Caption = "关于", .OnClick = "N4Click"},
 }};
 
+// A control of the pane at its spot, `height` high.
+TControlRecord InPane(std::string_view name, TControlClass kind, Spot at, int height, int tab = -1)
+{
+    return {.Name = name,
+            .Class = kind,
+            .Parent = "ScrollBox1",
+            .Left = at.Left,
+            .Top = at.Top,
+            .Width = at.Width,
+            .Height = height,
+            .TabOrder = tab};
+}
+
 // A prompt label; `names` is the control it names for assistive technology.
 TControlRecord Label(std::string_view name, std::string_view caption, Spot at,
                      std::string_view names = {})
 {
-    return {.Name = name,
-            .Class = &TLabel::Create,
-            .Parent = "ScrollBox1",
-            .Left = at.Left,
-            .Top = at.Top,
-            .Width = at.Width,
-            .Height = kLabelHeight,
-            .Caption = caption,
-            .AutoSize = at.Width == kSizedToText,
-            .FocusControl = names};
+    TControlRecord r = InPane(name, &TLabel::Create, at, kLabelHeight);
+    r.Caption = caption;
+    r.AutoSize = at.Width == kSizedToText;
+    r.FocusControl = names;
+    return r;
 }
 
 TControlRecord Field(const NumberField& field, Spot at, int tab)
 {
-    return {.Name = field.Name,
-            .Class = &TEdit::Create,
-            .Parent = "ScrollBox1",
-            .Left = at.Left,
-            .Top = at.Top,
-            .Width = at.Width,
-            .Height = kFieldHeight,
-            .TabOrder = tab,
-            .Caption = field.InitialText,
-            .MaxLength = field.MaxLength};
+    TControlRecord r = InPane(field.Name, &TEdit::Create, at, kFieldHeight, tab);
+    r.Caption = field.InitialText;
+    r.MaxLength = field.MaxLength;
+    return r;
 }
 
 std::vector<TControlRecord> BuildControls()
@@ -160,14 +162,8 @@ std::vector<TControlRecord> BuildControls()
             }
             continue;
         }
-        controls.push_back({.Name = q.Pair.Panel,
-                            .Class = &TPanel::Create,
-                            .Parent = "ScrollBox1",
-                            .Left = p.Answer.Left,
-                            .Top = p.Answer.Top,
-                            .Width = p.Answer.Width,
-                            .Height = kPanelHeight,
-                            .TabOrder = p.TabOrder});
+        controls.push_back(
+            InPane(q.Pair.Panel, &TPanel::Create, p.Answer, kPanelHeight, p.TabOrder));
         for (int i = 0; i < 2; ++i) {
             const Caption& option = q.Pair.Options[i];
             controls.push_back({.Name = option.Name,
@@ -183,16 +179,11 @@ std::vector<TControlRecord> BuildControls()
         }
     }
 
-    controls.push_back({.Name = "Button1",
-                        .Class = &TButton::Create,
-                        .Parent = "ScrollBox1",
-                        .Left = 360,
-                        .Top = 776,
-                        .Width = 75,
-                        .Height = 25,
-                        .TabOrder = 5,
-                        .Caption = "计算",
-                        .OnClick = "Button1Click"});
+    TControlRecord button =
+        InPane("Button1", &TButton::Create, {.Left = 360, .Top = 776, .Width = 75}, 25, 5);
+    button.Caption = "计算";
+    button.OnClick = "Button1Click";
+    controls.push_back(button);
     controls.push_back(Label("LabelEnd", ".", {.Left = 64, .Top = 1076, .Width = kSizedToText}));
 
     controls.push_back({.Name = "WebBrowser1",
