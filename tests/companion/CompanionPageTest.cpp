@@ -12,8 +12,8 @@ namespace {
 
 TEST(CompanionPage, AddressesAreBasePathAndQuery)
 {
-    SetCompanionBaseAddressForTesting("http://127.0.0.1:8080");
-    const std::string base = "http://127.0.0.1:8080/soft/Quorvel.aspx";
+    SetCompanionBaseAddressForTesting("http://pages.example.org:8080");
+    const std::string base = "http://pages.example.org:8080/soft/Quorvel.aspx";
     EXPECT_EQ(CompanionPageAddress(CompanionPageKind::Start), base + "?T=G");
     EXPECT_EQ(CompanionPageAddress(CompanionPageKind::AnswerY), base + "?T=G&A=Y");
     EXPECT_EQ(CompanionPageAddress(CompanionPageKind::AnswerX), base + "?T=G&A=X");
