@@ -17,6 +17,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,36 +51,48 @@ const bool engineSetUp = [] {
     return true;
 }();
 
-// Where the engine looks for a file of its installation: the variable that names it, else Qt's
-// own folder for it, else beside the program.
-bool Installed(const char* variable, QLibraryInfo::LibraryPath folder, const QString& file,
-               bool executable)
+// A part of the engine's installation: a file or folder `name`, found where its variable says
+// (which names the part itself, or the folder that holds it), else in Qt's own folder for it or
+// beside the program.
+struct EnginePart {
+    const char* variable;
+    bool variableNamesPart;
+    QLibraryInfo::LibraryPath folder;
+    const char* within; // below Qt's folder
+    const char* name;
+    bool executable;
+};
+
+bool Installed(const EnginePart& part)
 {
+    const QString name = QString::fromLatin1(part.name);
     QStringList candidates;
-    if (qEnvironmentVariableIsSet(variable)) {
-        candidates << qEnvironmentVariable(variable) + (file.isEmpty() ? QString() : "/" + file);
+    if (qEnvironmentVariableIsSet(part.variable)) {
+        const QString named = qEnvironmentVariable(part.variable);
+        candidates << (part.variableNamesPart ? named : named + "/" + name);
     } else {
-        candidates << QLibraryInfo::path(folder) + "/" + file;
-        candidates << QCoreApplication::applicationDirPath() + "/" + file;
+        candidates << QLibraryInfo::path(part.folder) + part.within + "/" + name
+                   << QCoreApplication::applicationDirPath() + "/" + name;
     }
-    for (const QString& path : candidates) {
+    return std::any_of(candidates.begin(), candidates.end(), [&part](const QString& path) {
         const QFileInfo info(path);
-        if ((executable && info.isFile() && info.isExecutable()) ||
-            (!executable && info.exists() && info.isReadable()))
-            return true;
-    }
-    return false;
+        return part.executable ? info.isFile() && info.isExecutable()
+                               : info.exists() && info.isReadable();
+    });
 }
 
 // Whether the engine can be brought up: its helper process, its resources and its locales.
 bool EngineInstalled()
 {
-    return Installed("QTWEBENGINEPROCESS_PATH", QLibraryInfo::LibraryExecutablesPath,
-                     QStringLiteral("QtWebEngineProcess"), true) &&
-           Installed("QTWEBENGINE_RESOURCES_PATH", QLibraryInfo::DataPath,
-                     QStringLiteral("resources/qtwebengine_resources.pak"), false) &&
-           Installed("QTWEBENGINE_LOCALES_PATH", QLibraryInfo::TranslationsPath,
-                     QStringLiteral("qtwebengine_locales"), false);
+    static const EnginePart parts[] = {
+        {"QTWEBENGINEPROCESS_PATH", true, QLibraryInfo::LibraryExecutablesPath, "",
+         "QtWebEngineProcess", true},
+        {"QTWEBENGINE_RESOURCES_PATH", false, QLibraryInfo::DataPath, "/resources",
+         "qtwebengine_resources.pak", false},
+        {"QTWEBENGINE_LOCALES_PATH", true, QLibraryInfo::TranslationsPath, "",
+         "qtwebengine_locales", false},
+    };
+    return std::all_of(std::begin(parts), std::end(parts), Installed);
 }
 
 // A page that opens no windows, shows no script dialogs and goes nowhere but http and https.

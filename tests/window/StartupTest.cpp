@@ -7,6 +7,7 @@
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
@@ -113,12 +114,37 @@ private slots:
         QVERIFY2(kFailedStart.match(box.rawText).hasMatch(), qPrintable(box.rawText));
     }
 
-    // A broken install: the engine's helper process is missing.
+    // A broken install of the engine ends the start; the engine's variables, where they name
+    // its parts rightly, do not.
+    void engineThatCannotStartEndsTheStart_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("starts");
+        const QString process =
+            QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + "/QtWebEngineProcess";
+        QTest::newRow("helper process missing") << "QTWEBENGINEPROCESS_PATH"
+                                                << "/nonexistent/QtWebEngineProcess" << false;
+        QTest::newRow("locales missing") << "QTWEBENGINE_LOCALES_PATH"
+                                         << "/nonexistent" << false;
+        QTest::newRow("resources missing") << "QTWEBENGINE_RESOURCES_PATH"
+                                           << "/nonexistent" << false;
+        QTest::newRow("helper process named") << "QTWEBENGINEPROCESS_PATH" << process << true;
+    }
     void engineThatCannotStartEndsTheStart()
     {
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        QFETCH(bool, starts);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
+        env.insert(variable, value);
         const QStringList out = Child({}, env);
+        if (starts) {
+            QCOMPARE(out.value(0), QString("exit 0"));
+            QVERIFY2(out.value(1).startsWith("windows ") && out.value(1).size() > 8,
+                     qPrintable(out.value(1)));
+            return;
+        }
         QCOMPARE(out.value(0), QString("exit 1"));
         QCOMPARE(out.value(1), QString("windows "));
         QCOMPARE(out.size(), 5);
