@@ -11,9 +11,6 @@
 #include <QPlatformSurfaceEvent>
 #include <QWidget>
 #include <QWindow>
-#ifdef VEXILDA_PROBE_WEB
-#include <QWebEngineView>
-#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +27,8 @@ long long MonotonicNs()
 }
 
 class FirstPaintProbe : public QObject {
+    Q_OBJECT
+
 public:
     bool eventFilter(QObject* target, QEvent* event) override
     {
@@ -41,13 +40,13 @@ public:
             paintedAt_ = 0; // a new window: its own first paint counts
         }
 #ifdef VEXILDA_PROBE_WEB
+        // The engine's view, once its module is in; connected by name, as the probe does not
+        // link the engine.
         if (event->type() == QEvent::ChildPolished)
-            if (auto* view =
-                    qobject_cast<QWebEngineView*>(static_cast<QChildEvent*>(event)->child()))
-                QObject::connect(view, &QWebEngineView::loadFinished, this, [this] {
-                    loaded_ = true;
-                    ReportIfDone();
-                });
+            if (QObject* child = static_cast<QChildEvent*>(event)->child();
+                child && child->inherits("QWebEngineView"))
+                QObject::connect(child, SIGNAL(loadFinished(bool)), this, SLOT(Loaded()),
+                                 Qt::UniqueConnection);
 #endif
         if (event->type() == QEvent::Paint)
             ++paints_;
@@ -63,6 +62,13 @@ public:
             ReportIfDone();
         }
         return true;
+    }
+
+private slots:
+    void Loaded()
+    {
+        loaded_ = true;
+        ReportIfDone();
     }
 
 private:
@@ -96,3 +102,5 @@ void InstallProbe()
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(InstallProbe)
+
+#include "BenchProbe.moc"

@@ -3,8 +3,9 @@
 # hardening flags that tools/run.sh starts, stripped.
 #   --check   then checks it without installing it: its files, lintian (no error, no warning),
 #             the AppStream metainfo and the desktop entry, that apt could install it here, and
-#             that the program it holds starts and keeps running on the offscreen platform and on
-#             a headless Wayland compositor (Weston), showing its window there
+#             that the program it holds starts and keeps running on the offscreen platform, with
+#             its own web engine module, and on a headless Wayland compositor (Weston), showing
+#             its window there
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 tools/install-packages.sh
@@ -20,6 +21,7 @@ fail() { echo "package check failed: $*" >&2; exit 1; }
 files=$(dpkg-deb --contents "$deb")
 for path in ./usr/bin/vexilda ./usr/share/applications/vexilda.desktop \
             ./usr/share/metainfo/com.example.vexilda.metainfo.xml \
+            ./usr/lib/vexilda/modules/vexilda_web.so \
             ./usr/share/doc/vexilda/copyright ./usr/share/doc/vexilda/changelog.gz \
             ./usr/share/man/man1/vexilda.1.gz ./usr/share/icons/hicolor/scalable/apps/vexilda.svg \
             ./usr/share/icons/hicolor/{16x16,32x32}/apps/vexilda.xpm \
@@ -44,9 +46,20 @@ desktop-file-validate "$root/tree/usr/share/applications/vexilda.desktop" || fai
 apt-get install --simulate --no-install-recommends "$(realpath "$deb")" >/dev/null || fail "apt"
 
 program="$root/tree/usr/bin/vexilda"
+# On offscreen: it keeps running, and brings in the engine's module it was packaged with.
+module="$root/tree/usr/lib/vexilda/modules/vexilda_web.so"
+QT_QPA_PLATFORM=offscreen timeout 8 "$program" >/dev/null 2>&1 &
+watch=$!
+loaded=0
+for _ in $(seq 60); do
+    child=$(pgrep -P "$watch" | head -n 1 || true)
+    [[ -n "$child" ]] && grep -qF "$module" "/proc/$child/maps" 2>/dev/null && { loaded=1; break; }
+    sleep 0.1
+done
 status=0
-QT_QPA_PLATFORM=offscreen timeout 8 "$program" >/dev/null 2>&1 || status=$?
+wait "$watch" || status=$?
 [[ $status -eq 124 ]] || fail "on offscreen the packaged program ended with $status instead of running"
+[[ $loaded -eq 1 ]] || fail "the packaged program did not bring in its web engine module"
 
 # A Wayland session without X: a headless Weston on a socket of its own.
 export XDG_RUNTIME_DIR="$root/runtime"

@@ -4,27 +4,21 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QLibraryInfo>
-#include <QPointer>
 #include <QTimer>
-#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -81,9 +75,23 @@ bool Installed(const EnginePart& part)
     });
 }
 
-// Whether the engine can be brought up: its helper process, its resources and its locales.
+// The engine's module: where it is installed beside the program, else where it was built.
+QString EngineModulePath()
+{
+    const QString installed =
+        QCoreApplication::applicationDirPath() +
+        QStringLiteral("/" VEXILDA_WEB_MODULE_FROM_BINDIR "/" VEXILDA_WEB_MODULE);
+    if (QFileInfo::exists(installed))
+        return installed;
+    return QStringLiteral(VEXILDA_WEB_MODULE_BUILT "/" VEXILDA_WEB_MODULE);
+}
+
+// Whether the engine can be brought up: its module, its helper process, its resources and its
+// locales.
 bool EngineInstalled()
 {
+    if (!QFileInfo(EngineModulePath()).isReadable())
+        return false;
     static const EnginePart parts[] = {
         {"QTWEBENGINEPROCESS_PATH", true, QLibraryInfo::LibraryExecutablesPath, "",
          "QtWebEngineProcess", true},
@@ -95,54 +103,6 @@ bool EngineInstalled()
     return std::all_of(std::begin(parts), std::end(parts), Installed);
 }
 
-// A page that opens no windows, shows no script dialogs and goes nowhere but http and https.
-class GuardedPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-    void javaScriptAlert(const QUrl&, const QString&) override {}
-    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
-    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override
-    {
-        return false;
-    }
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
-    {
-        return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") ||
-               url.toString() == QLatin1String("about:blank");
-    }
-};
-
-class GuardedView : public QWebEngineView {
-public:
-    using QWebEngineView::QWebEngineView;
-
-protected:
-    QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override { return nullptr; }
-};
-
-// Sees every request of the pane before it is sent: the engine fetches no icon of its own, and
-// the pane learns when the page it asked for is about to go out.
-class RequestWatch : public QWebEngineUrlRequestInterceptor {
-public:
-    RequestWatch(QObject* parent, std::function<void()> pageRequested)
-        : QWebEngineUrlRequestInterceptor(parent), pageRequested_(std::move(pageRequested))
-    {
-    }
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeFavicon)
-            info.block(true);
-        else if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
-            pageRequested_();
-    }
-
-private:
-    std::function<void()> pageRequested_;
-};
-
 bool IsWebAddress(const QUrl& url)
 {
     return url.isValid() && !url.isRelative() && !url.host().isEmpty() &&
@@ -151,120 +111,60 @@ bool IsWebAddress(const QUrl& url)
 
 } // namespace
 
-// The engine behind the pane. The view is made after the window's first paint, so that the
-// questionnaire shows at once. Requests are taken at once and loaded in the order made. A load
-// replaces the one before it only once that one has ended, or has been on its way for a while:
-// cancelled earlier, a request may never reach the site.
+// The pane's side of the engine. Requests are taken at once; the engine's module, and with it the
+// view, is brought in after the window has been shown and painted once, so that the
+// questionnaire shows at once. Requests made until then go to it in the order made.
 class TWebBrowser::Engine : public IWebBrowser2 {
 public:
-    explicit Engine(QWidget* host) : host_(host)
-    {
-        onItsWay_.setSingleShot(true);
-        onItsWay_.setInterval(kOnItsWayMs);
-        QObject::connect(&onItsWay_, &QTimer::timeout, host_, [this] { LoadEnded(); });
-    }
+    explicit Engine(QWidget* host) : host_(host) {}
 
-    HRESULT Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override
+    HRESULT Navigate(BSTR url, VARIANT* flags, VARIANT* target, VARIANT* post,
+                     VARIANT* headers) override
     {
-        if (!url)
+        if (!url || !IsWebAddress(QUrl(QString::fromUtf16(url), QUrl::StrictMode)))
             return E_INVALIDARG;
-        const QUrl address(QString::fromUtf16(url), QUrl::StrictMode);
-        if (!IsWebAddress(address))
-            return E_INVALIDARG;
-        queue_.push_back(address);
-        if (view_)
-            LoadNext();
-        else
-            ScheduleView();
+        if (engine_)
+            return engine_->Navigate(url, flags, target, post, headers);
+        pending_.emplace_back(url);
+        if (!scheduled_) {
+            scheduled_ = true;
+            QTimer::singleShot(0, host_, [this] { WhenShown(); });
+        }
         return S_OK;
     }
 
 private:
-    void ScheduleView()
-    {
-        if (scheduled_)
-            return;
-        scheduled_ = true;
-        // Wait for the window to be shown and painted once.
-        QTimer::singleShot(0, host_, [this] { WhenShown(); });
-    }
-
     void WhenShown()
     {
         if (!host_->window()->isVisible()) {
             QTimer::singleShot(20, host_, [this] { WhenShown(); });
             return;
         }
-        QTimer::singleShot(0, host_, [this] { MakeView(); });
+        QTimer::singleShot(0, host_, [this] { BringUp(); });
     }
 
-    void MakeView()
+    void BringUp()
     {
-        // The engine's own texts (its menus) in the program's language.
-        auto* texts = new QTranslator(host_);
-        if (texts->load(QStringLiteral("qtwebengine_zh_CN"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QCoreApplication::installTranslator(texts);
-        // The host deletes its children in this order: the view with its page, then the profile,
-        // which must outlive the page.
-        auto* view = new GuardedView(host_);
-        auto* profile = new QWebEngineProfile(host_);          // off the record: nothing on disk
-        profile->setHttpCacheType(QWebEngineProfile::NoCache); // every request goes out
-        profile->setUrlRequestInterceptor(new RequestWatch(profile, [this] {
-            if (loading_ && !onItsWay_.isActive())
-                onItsWay_.start();
-        }));
-        auto* page = new GuardedPage(profile, view);
-        QWebEngineSettings* s = page->settings();
-        s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-        s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-        view->setPage(page);
-        QObject::connect(page, &QWebEnginePage::loadingChanged, host_,
-                         [this](const QWebEngineLoadingInfo& info) {
-                             if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus &&
-                                 info.url() == current_)
-                                 LoadEnded();
-                         });
-        host_->layout()->addWidget(view);
-        host_->setFocusProxy(view);
-        view_ = view;
-        LoadNext();
-    }
-
-    void LoadNext()
-    {
-        if (loading_ || queue_.empty() || !view_)
+        using Create = IWebBrowser2* (*)(QWidget*);
+        QLibrary module(EngineModulePath());
+        auto create = reinterpret_cast<Create>(module.resolve("VexildaCreateWebEngine"));
+        if (!create) {
+            qWarning("the web engine's module cannot be loaded: %s",
+                     qPrintable(module.errorString()));
             return;
-        loading_ = true;
-        current_ = queue_.front();
-        queue_.pop_front();
-        view_->load(current_);
+        }
+        engine_.reset(create(host_));
+        for (const std::u16string& url : pending_) {
+            VARIANT flags = EmptyParam(), target = EmptyParam(), post = EmptyParam(),
+                    headers = EmptyParam();
+            engine_->Navigate(url.c_str(), &flags, &target, &post, &headers);
+        }
+        pending_.clear();
     }
-
-    // The load asked for has ended, or its request has been out long enough: the next request
-    // may replace it.
-    void LoadEnded()
-    {
-        if (!loading_)
-            return;
-        loading_ = false;
-        onItsWay_.stop();
-        QTimer::singleShot(0, host_, [this] { LoadNext(); });
-    }
-
-    static constexpr int kOnItsWayMs = 500;
 
     QWidget* host_;
-    QPointer<QWebEngineView> view_;
-    std::deque<QUrl> queue_;
-    QUrl current_;
-    QTimer onItsWay_;
-    bool loading_ = false;
+    std::unique_ptr<IWebBrowser2> engine_;
+    std::vector<std::u16string> pending_;
     bool scheduled_ = false;
 };
 
