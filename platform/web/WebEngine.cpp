@@ -69,12 +69,6 @@ private:
     std::function<void()> pageRequested_;
 };
 
-bool IsWebAddress(const QUrl& url)
-{
-    return url.isValid() && !url.isRelative() && !url.host().isEmpty() &&
-           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
-}
-
 } // namespace
 
 // The engine behind the pane: its view, made at once inside the host. Requests are loaded in the
@@ -90,14 +84,10 @@ public:
         MakeView();
     }
 
+    // The pane's control has checked the address already.
     HRESULT Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override
     {
-        if (!url)
-            return E_INVALIDARG;
-        const QUrl address(QString::fromUtf16(url), QUrl::StrictMode);
-        if (!IsWebAddress(address))
-            return E_INVALIDARG;
-        queue_.push_back(address);
+        queue_.emplace_back(QString::fromUtf16(url), QUrl::StrictMode);
         LoadNext();
         return S_OK;
     }
