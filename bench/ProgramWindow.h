@@ -5,6 +5,7 @@
 #include "CompanionPage.h"
 #include "Startup.h"
 #include "Unit1.h"
+#include "WebBrowser.h"
 
 #include <QTest>
 

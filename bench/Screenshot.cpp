@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    SetUpWebEngineProcess();
     TApplication application(argc, argv);
     OpenProgramWindow();
     if (argc > 2 && std::string(argv[2]) == "--filled") {

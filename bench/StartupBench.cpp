@@ -1,14 +1,21 @@
-// Start-up and memory of the program, each process run on its own under the offscreen platform
-// (or the one QT_QPA_PLATFORM names), then the press benchmark.
-//   vexilda_bench [RUNS] [--first-paint-only] [--target RATIO]
-// Figures: from process start to the first paint of the main window that stays, the program
-// against the same window without the web engine, with how many platform windows were made for
-// it; the peak memory of the program's process tree with its start page loaded, against a bare
-// program showing one web view of the same page. Fails if a main window is made more than once,
-// or if the first-paint ratio is over RATIO.
+// Start-up of the shipped program as a person sees it, in one window-system setting.
+//   vexilda_bench --setting offscreen|x|x-wm|wayland --program PATH [--runs N] [--press]
+// Every program runs as a process of its own, its companion page served by the benchmark's site.
+// Figures, medians of interleaved runs with their spread; ratios are medians of the paired runs:
+//  - first paint: from process start to the first pixels of the main window on the screen, the
+//    program against the same program beside an engine module that shows nothing. Seen from
+//    outside where there is a window system: under X the screen's pixels at the window, on
+//    Wayland the compositor's record of the window's first buffer; on offscreen, from inside;
+//  - windows made: the platform windows made for the main window until its page showed;
+//  - page: from process start to the first frame holding the start page, against a bare program
+//    showing one web view of the same page;
+//  - memory: the peak proportional set size of the process tree with the page shown, against the
+//    bare web view, both drawing in software;
+//  - with --press, the press of "计算" to its box (press_bench, in one process).
+// Fails, after printing every figure, when a target is missed.
+#include "XcbWatch.h"
+
 #include <algorithm>
-#include <arpa/inet.h>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -18,12 +25,17 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <regex>
 #include <set>
 #include <spawn.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -33,341 +45,482 @@ extern char** environ;
 
 namespace {
 
-const char* const kStartPage = "/soft/Quorvel.aspx?T=G";
+constexpr double kFirstPaintTarget = 1.10, kPageTarget = 1.0, kMemoryTarget = 1.10;
+constexpr long long kSecond = 1'000'000'000LL;
+constexpr const char* kStartPage = "https://companion.example.com/soft/Quorvel.aspx?T=G";
 
 long long MonotonicNs()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+    return now.tv_sec * kSecond + now.tv_nsec;
 }
 
-// A companion site on a free port of the loopback address that answers every request with a
-// small page and counts the requests.
-class PageServer {
+[[noreturn]] void Fail(const std::string& why)
+{
+    std::fprintf(stderr, "vexilda_bench: %s\n", why.c_str());
+    std::exit(1);
+}
+
+// A process of its own group, its standard output read line by line without waiting.
+class Child {
 public:
-    PageServer()
+    Child(const std::vector<std::string>& command, const std::vector<std::string>& extraEnv)
     {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        const int yes = 1;
-        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = 0;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener_, 16) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            std::fprintf(stderr, "cannot listen on 127.0.0.1: %s\n", std::strerror(errno));
-            std::exit(1);
+        std::vector<std::string> env(extraEnv);
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e);
+        std::vector<char*> envp, argv;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> args(command);
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            Fail("no pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        startedAt_ = MonotonicNs();
+        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
+            Fail("cannot start " + command[0]);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        close(fds[1]);
+        out_ = fds[0];
+        fcntl(out_, F_SETFL, O_NONBLOCK);
+    }
+    // Ends the whole group and waits until every process of it has gone, so that no run pays
+    // for the end of the one before.
+    ~Child()
+    {
+        kill(-pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        for (int i = 0; i < 5000 && kill(-pid_, 0) == 0; ++i)
+            usleep(1000);
+        close(out_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    long long StartedAt() const { return startedAt_; }
+    // The lines it has written since the last call, each with the time it was read.
+    std::vector<std::pair<long long, std::string>> Lines()
+    {
+        std::vector<std::pair<long long, std::string>> lines;
+        char buffer[8192];
+        ssize_t n;
+        while ((n = read(out_, buffer, sizeof buffer)) > 0) {
+            const long long now = MonotonicNs();
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] != '\n') {
+                    partial_ += buffer[i];
+                    continue;
+                }
+                lines.emplace_back(now, partial_);
+                partial_.clear();
+            }
         }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Serve(); });
+        return lines;
     }
-    ~PageServer()
+    // Waits up to `ms` for something to read.
+    void Wait(int ms) const
     {
-        shutdown(listener_, SHUT_RDWR);
-        close(listener_);
-        thread_.join();
+        pollfd p{out_, POLLIN, 0};
+        poll(&p, 1, ms);
     }
-    int Requests() const { return requests_; }
-    int Port() const { return port_; }
+    bool Running()
+    {
+        int status = 0;
+        return waitpid(pid_, &status, WNOHANG) == 0;
+    }
 
 private:
-    void Serve()
+    pid_t pid_ = -1;
+    int out_ = -1;
+    long long startedAt_ = 0;
+    std::string partial_;
+};
+
+// The companion site, reached through the engine's proxy setting.
+class Site {
+public:
+    Site() : child_({"/usr/bin/python3", VEXILDA_BENCH_SITE_SCRIPT}, {})
     {
-        static const std::string page =
-            "<!doctype html><html><head><link rel=\"icon\" href=\"data:,\"></head>"
-            "<body><h1>companion</h1><p>A page of the companion site.</p></body></html>";
-        const std::string answer =
-            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-            std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
-        for (;;) {
-            const int peer = accept(listener_, nullptr, nullptr);
-            if (peer < 0)
-                return;
-            std::string request;
-            char buffer[4096];
-            ssize_t n;
-            while (request.find("\r\n\r\n") == std::string::npos &&
-                   (n = recv(peer, buffer, sizeof buffer, 0)) > 0)
-                request.append(buffer, static_cast<size_t>(n));
-            (void)!send(peer, answer.data(), answer.size(), MSG_NOSIGNAL);
-            close(peer);
-            ++requests_;
+        const long long deadline = MonotonicNs() + 20 * kSecond;
+        while (port_ == 0 && MonotonicNs() < deadline) {
+            child_.Wait(100);
+            for (auto& [at, line] : child_.Lines())
+                if (line.rfind("ready ", 0) == 0)
+                    port_ = std::atoi(line.c_str() + 6);
+        }
+        if (port_ == 0)
+            Fail("the companion site did not start");
+    }
+    int Port() const { return port_; }
+    // Pages served since the last call.
+    int Served()
+    {
+        int n = 0;
+        for (auto& [at, line] : child_.Lines())
+            n += line.rfind("served ", 0) == 0;
+        return n;
+    }
+
+private:
+    Child child_;
+    int port_ = 0;
+};
+
+// What one start of a program showed.
+struct Start {
+    double firstPaintMs = 0; // 0: not seen
+    double pageMs = 0;       // 0: not seen
+    int windows = 0;
+};
+
+// The compositor's record of the protocol (weston-debug proto): the toplevels titled "Vexilda"
+// and the first commit of a buffer on one of their surfaces.
+class WaylandRecord {
+public:
+    WaylandRecord() : child_({"/usr/bin/weston-debug", "proto"}, {}) {}
+    void Reset()
+    {
+        child_.Lines();
+        surfaceOf_.clear();
+        titled_.clear();
+        attached_.clear();
+        toplevels_ = 0;
+        committedAt_ = 0;
+    }
+    void Read()
+    {
+        static const std::regex request(R"(client (0x[0-9a-f]+) rq (\w+@\d+)\.(\w+)\((.*)\)$)");
+        static const std::regex newId(R"(new id (\w+@\d+)(, (\w+@\d+))?)");
+        for (auto& [at, line] : child_.Lines()) {
+            std::smatch m;
+            if (!std::regex_search(line, m, request))
+                continue;
+            const std::string client = m[1], object = client + ' ' + m[2].str(), method = m[3],
+                              args = m[4];
+            std::smatch id;
+            if (method == "get_xdg_surface" && std::regex_search(args, id, newId))
+                surfaceOf_[client + ' ' + id[1].str()] = client + ' ' + id[3].str();
+            else if (method == "get_toplevel" && std::regex_search(args, id, newId))
+                surfaceOf_[client + ' ' + id[1].str()] = surfaceOf_[object];
+            else if (method == "set_title" && args == "\"Vexilda\"") {
+                titled_.insert(surfaceOf_[object]);
+                ++toplevels_;
+            } else if (method == "attach" && titled_.count(object))
+                attached_.insert(object);
+            else if (method == "commit" && attached_.count(object) && committedAt_ == 0)
+                committedAt_ = at;
         }
     }
+    long long CommittedAt() const { return committedAt_; }
+    int Toplevels() const { return toplevels_; }
 
-    int listener_;
-    int port_ = 0;
-    std::thread thread_;
-    std::atomic<int> requests_{0};
+private:
+    Child child_;
+    std::map<std::string, std::string> surfaceOf_;
+    std::set<std::string> titled_, attached_;
+    int toplevels_ = 0;
+    long long committedAt_ = 0;
 };
 
-struct Child {
-    pid_t pid = -1;
-    int out = -1; // its standard output, or -1
+enum class Setting { Offscreen, X, XWithManager, Wayland };
+
+struct Figures {
+    double median, low, high;
 };
-
-// Starts a program in a process group of its own, stderr silenced, under the offscreen
-// platform unless another is set.
-Child Spawn(const std::vector<std::string>& command, bool probe)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        env.emplace_back("QT_QPA_PLATFORM=offscreen");
-    if (probe)
-        env.emplace_back("VEXILDA_PROBE=first-paint");
-    std::vector<char*> envp, argv;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = command;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        std::exit(1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    Child child;
-    if (posix_spawn(&child.pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(pipeFds[1]);
-    child.out = pipeFds[0];
-    return child;
-}
-
-void Stop(const Child& child)
-{
-    kill(-child.pid, SIGKILL);
-    waitpid(child.pid, nullptr, 0);
-    close(child.out);
-}
-
-struct FirstPaint {
-    double ms = 0;   // from the start of the process to the first paint of the window that stays
-    int windows = 0; // platform windows made for the main window
-};
-
-FirstPaint MeasureFirstPaint(const std::string& program)
-{
-    const long long started = MonotonicNs();
-    Child child = Spawn({program}, true);
-    std::string line;
-    char c;
-    while (read(child.out, &c, 1) == 1 && c != '\n')
-        line += c;
-    int status = 0;
-    waitpid(child.pid, &status, 0);
-    close(child.out);
-    long long painted = 0;
-    FirstPaint result;
-    if (std::sscanf(line.c_str(), "first-paint %lld windows %d", &painted, &result.windows) != 2 ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s: no first paint reported\n", program.c_str());
-        std::exit(1);
-    }
-    if (result.windows != 1) {
-        std::fprintf(stderr, "FAILED: %s made %d platform windows for its main window, not 1\n",
-                     program.c_str(), result.windows);
-        std::exit(1);
-    }
-    result.ms = (painted - started) / 1e6;
-    return result;
-}
-
-double Median(std::vector<double> values)
+Figures Summary(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return {values[values.size() / 2], values.front(), values.back()};
 }
 
-// The process and all its descendants.
-std::set<pid_t> ProcessTree(pid_t root)
+// The median of the ratios of runs made side by side: what drifts during the benchmark drifts
+// for both.
+double PairedRatio(const std::vector<double>& measured, const std::vector<double>& against)
 {
-    std::vector<std::pair<pid_t, pid_t>> parents; // (pid, ppid)
-    if (DIR* proc = opendir("/proc")) {
-        while (dirent* entry = readdir(proc)) {
-            const pid_t pid = std::atoi(entry->d_name);
-            if (pid <= 0)
-                continue;
-            std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), {});
-            const auto close = text.rfind(')');
-            if (close == std::string::npos)
-                continue;
-            char state;
-            pid_t ppid = 0;
-            if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2)
-                parents.emplace_back(pid, ppid);
-        }
-        closedir(proc);
-    }
-    std::set<pid_t> tree{root};
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (auto [pid, ppid] : parents)
-            if (tree.count(ppid) && tree.insert(pid).second)
-                grew = true;
-    }
-    return tree;
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < measured.size(); ++i)
+        ratios.push_back(measured[i] / against[i]);
+    return Summary(ratios).median;
 }
 
-// Proportional set size in kB: shared pages are split between the processes that map them.
-long PssKb(pid_t pid)
-{
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string key;
-    long kb = 0;
-    while (rollup >> key) {
-        if (key == "Pss:") {
-            rollup >> kb;
-            return kb;
-        }
-        rollup.ignore(1 << 20, '\n');
+class Bench {
+public:
+    Bench(Setting setting, std::string program) : setting_(setting), program_(std::move(program))
+    {
+        env_ = {"LD_PRELOAD=" VEXILDA_BENCH_PROBE,
+                "QTWEBENGINE_CHROMIUM_FLAGS=--proxy-server=http://127.0.0.1:" +
+                    std::to_string(site_.Port()) + " --ignore-certificate-errors"};
+        if (setting_ == Setting::X || setting_ == Setting::XWithManager)
+            x_ = std::make_unique<XcbWatch>();
+        if (setting_ == Setting::XWithManager && !x_->WindowManagerRunning(10 * kSecond))
+            Fail("no window manager runs on this X server");
+        if (setting_ == Setting::Wayland)
+            wayland_ = std::make_unique<WaylandRecord>();
+        // The same program, byte for byte, beside the engine module that shows nothing.
+        bare_ = VEXILDA_BENCH_BARE_TREE "/bin/vexilda";
+        std::filesystem::create_directories(VEXILDA_BENCH_BARE_TREE "/bin");
+        std::filesystem::copy_file(program_, bare_,
+                                   std::filesystem::copy_options::overwrite_existing);
     }
-    return 0;
-}
 
-struct Peak {
-    long pssKb = 0;
-    size_t processes = 0;
+    // One start: until the page shows (or the first paint, for a program without page).
+    Start Run(const std::string& program, bool page, bool mainWindow)
+    {
+        if (wayland_)
+            wayland_->Reset();
+        std::vector<std::string> command{program};
+        if (!mainWindow)
+            command.emplace_back(kStartPage);
+        Child child(command, env_);
+        Start start;
+        std::set<unsigned> windows;
+        const long long deadline = child.StartedAt() + 30 * kSecond;
+        auto ms = [&child](long long at) { return (at - child.StartedAt()) / 1e6; };
+        while (MonotonicNs() < deadline) {
+            child.Wait(1);
+            for (auto& [at, line] : child.Lines()) {
+                long long ns = 0;
+                int made = 0;
+                if (setting_ == Setting::Offscreen &&
+                    std::sscanf(line.c_str(), "window %lld", &ns) == 1 && !start.firstPaintMs)
+                    start.firstPaintMs = ms(ns);
+                if (std::sscanf(line.c_str(), "page %lld %d", &ns, &made) == 2 && !start.pageMs) {
+                    start.pageMs = ms(ns);
+                    if (setting_ == Setting::Offscreen)
+                        start.windows = made;
+                }
+            }
+            if (x_ && mainWindow) {
+                const long long now = MonotonicNs();
+                for (unsigned w : x_->Titled("Vexilda")) {
+                    windows.insert(w);
+                    if (!start.firstPaintMs && x_->ShowsWhite(w, 20, 440))
+                        start.firstPaintMs = ms(now);
+                }
+                start.windows = static_cast<int>(windows.size());
+            }
+            if (wayland_ && mainWindow) {
+                wayland_->Read();
+                if (!start.firstPaintMs && wayland_->CommittedAt())
+                    start.firstPaintMs = ms(wayland_->CommittedAt());
+                start.windows = wayland_->Toplevels();
+            }
+            const bool painted = !mainWindow || start.firstPaintMs > 0;
+            if (painted && (!page || start.pageMs > 0))
+                break;
+            if (!child.Running())
+                break;
+        }
+        if ((mainWindow && !start.firstPaintMs) || (page && !start.pageMs))
+            Fail(program + ": no " + (start.firstPaintMs || !mainWindow ? "page" : "first paint") +
+                 " seen");
+        return start;
+    }
+
+    // The peak proportional set size of the tree, until three seconds after the page was served.
+    double PeakMegabytes(const std::vector<std::string>& command)
+    {
+        site_.Served();
+        Child child(command, env_);
+        long peakKb = 0;
+        long long servedAt = 0;
+        const long long deadline = child.StartedAt() + 30 * kSecond;
+        while (MonotonicNs() < deadline) {
+            const long long now = MonotonicNs();
+            if (!servedAt && site_.Served() > 0)
+                servedAt = now;
+            if (servedAt && now - servedAt > 3 * kSecond)
+                break;
+            long total = 0;
+            for (pid_t pid : Tree(child.Pid()))
+                total += PssKb(pid);
+            peakKb = std::max(peakKb, total);
+            child.Lines();
+            if (wayland_)
+                wayland_->Reset(); // the compositor waits while its record is not read
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!servedAt)
+            Fail(command[0] + ": the start page was never requested");
+        return peakKb / 1024.0;
+    }
+
+    bool Measure(int runs)
+    {
+        std::vector<double> bare, program, pageProgram, pageReference;
+        int windows = 0;
+        for (int i = 0; i < runs + 2; ++i) { // two warm-up rounds
+            const Start b = Run(bare_, false, true);
+            const Start p = Run(program_, true, true);
+            const Start r = Run(VEXILDA_BENCH_REFERENCE, true, false);
+            if (i < 2)
+                continue;
+            bare.push_back(b.firstPaintMs);
+            program.push_back(p.firstPaintMs);
+            pageProgram.push_back(p.pageMs);
+            pageReference.push_back(r.pageMs);
+            windows = std::max(windows, p.windows);
+        }
+        bool ok = true;
+        const Figures fb = Summary(bare), fp = Summary(program);
+        const double paintRatio = PairedRatio(program, bare);
+        std::printf("  first paint, program without the engine %7.1f ms (%.1f to %.1f)\n",
+                    fb.median, fb.low, fb.high);
+        std::printf("  first paint, program                    %7.1f ms (%.1f to %.1f)   %.2f x"
+                    "   windows made %d   (target <= %.2f x, 1 window)\n",
+                    fp.median, fp.low, fp.high, paintRatio, windows, kFirstPaintTarget);
+        ok = Check(paintRatio <= kFirstPaintTarget, "first paint ratio") && ok;
+        ok = Check(windows == 1, "windows made") && ok;
+        const Figures pr = Summary(pageReference), pp = Summary(pageProgram);
+        const double pageRatio = PairedRatio(pageProgram, pageReference);
+        std::printf("  page shown, one bare web view           %7.1f ms (%.1f to %.1f)\n",
+                    pr.median, pr.low, pr.high);
+        std::printf("  page shown, program                     %7.1f ms (%.1f to %.1f)   %.2f x"
+                    "   %s\n",
+                    pp.median, pp.low, pp.high, pageRatio,
+                    setting_ == Setting::Offscreen ? "" : "(target <= 1.00 x)");
+        // Offscreen has no screen to show the page on; the figure is only for reading.
+        if (setting_ != Setting::Offscreen)
+            ok = Check(pageRatio <= kPageTarget, "page ratio") && ok;
+
+        std::vector<double> reference, loaded;
+        for (int i = 0; i < 3; ++i) {
+            reference.push_back(PeakMegabytes({VEXILDA_BENCH_REFERENCE, "--software", kStartPage}));
+            loaded.push_back(PeakMegabytes({program_}));
+        }
+        const double mr = Summary(reference).median, mp = Summary(loaded).median;
+        std::printf("  peak memory, one bare web view drawn in software %.1f MB\n", mr);
+        std::printf("  peak memory, program                    %7.1f MB   %.2f x   (target <= "
+                    "%.2f x)\n",
+                    mp, mp / mr, kMemoryTarget);
+        ok = Check(mp / mr <= kMemoryTarget, "memory ratio") && ok;
+        std::fflush(stdout);
+        return ok;
+    }
+
+    std::string SiteAddress() const { return "http://127.0.0.1:" + std::to_string(site_.Port()); }
+
+private:
+    static bool Check(bool met, const char* what)
+    {
+        if (!met)
+            std::printf("  FAILED: %s over its target\n", what);
+        return met;
+    }
+
+    static std::set<pid_t> Tree(pid_t root)
+    {
+        std::vector<std::pair<pid_t, pid_t>> parents;
+        if (DIR* proc = opendir("/proc")) {
+            while (dirent* entry = readdir(proc)) {
+                const pid_t pid = std::atoi(entry->d_name);
+                if (pid <= 0)
+                    continue;
+                std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+                const std::string text((std::istreambuf_iterator<char>(stat)), {});
+                const auto close = text.rfind(')');
+                char state;
+                pid_t ppid = 0;
+                if (close != std::string::npos &&
+                    std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2)
+                    parents.emplace_back(pid, ppid);
+            }
+            closedir(proc);
+        }
+        std::set<pid_t> tree{root};
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (auto [pid, ppid] : parents)
+                if (tree.count(ppid) && tree.insert(pid).second)
+                    grew = true;
+        }
+        return tree;
+    }
+
+    static long PssKb(pid_t pid)
+    {
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        std::string key;
+        long kb = 0;
+        while (rollup >> key) {
+            if (key == "Pss:") {
+                rollup >> kb;
+                return kb;
+            }
+            rollup.ignore(1 << 20, '\n');
+        }
+        return 0;
+    }
+
+    Setting setting_;
+    std::string program_, bare_;
+    Site site_;
+    std::vector<std::string> env_;
+    std::unique_ptr<XcbWatch> x_;
+    std::unique_ptr<WaylandRecord> wayland_;
 };
-
-// Samples the tree's memory from start until the page has been served and some time after.
-Peak PeakMemory(const std::vector<std::string>& command, const PageServer& server)
-{
-    const int before = server.Requests();
-    Child child = Spawn(command, false);
-    Peak peak;
-    long long servedAt = 0;
-    const long long deadline = MonotonicNs() + 30'000'000'000LL;
-    for (;;) {
-        const long long now = MonotonicNs();
-        if (!servedAt && server.Requests() > before)
-            servedAt = now;
-        if ((servedAt && now - servedAt > 3'000'000'000LL) || now > deadline)
-            break;
-        const std::set<pid_t> tree = ProcessTree(child.pid);
-        long total = 0;
-        for (pid_t pid : tree)
-            total += PssKb(pid);
-        if (total > peak.pssKb)
-            peak = {total, tree.size()};
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    Stop(child);
-    if (!servedAt) {
-        std::fprintf(stderr, "%s: the start page was never requested\n", command[0].c_str());
-        std::exit(1);
-    }
-    return peak;
-}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int runs = 21;
-    bool firstPaintOnly = false;
-    double target = 0;
+    std::string settingName = "offscreen", program;
+    int runs = 11;
+    bool press = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--first-paint-only")
-            firstPaintOnly = true;
-        else if (arg == "--target" && i + 1 < argc)
-            target = std::atof(argv[++i]);
+        if (arg == "--setting" && i + 1 < argc)
+            settingName = argv[++i];
+        else if (arg == "--program" && i + 1 < argc)
+            program = argv[++i];
+        else if (arg == "--runs" && i + 1 < argc)
+            runs = std::max(11, std::atoi(argv[++i]));
+        else if (arg == "--press")
+            press = true;
         else
-            runs = std::atoi(argv[i]);
+            Fail("unknown argument " + arg);
     }
-    runs = std::max(11, runs);
-    PageServer server;
-    const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
-    setenv("VEXILDA_BENCH_SITE", site.c_str(), 1); // for every program the benchmark starts
-    const char* platform =
-        std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "offscreen";
-
-    std::printf("First paint of the main window that stays, from process start (%s platform, %d "
-                "interleaved runs each, medians)\n",
-                platform, runs);
-    std::vector<double> bare, program;
-    for (int i = 0; i < runs + 2; ++i) { // two warm-up runs each
-        const FirstPaint b = MeasureFirstPaint(VEXILDA_BENCH_BARE);
-        const FirstPaint p = MeasureFirstPaint(VEXILDA_BENCH_PROGRAM);
-        if (i >= 2) {
-            bare.push_back(b.ms);
-            program.push_back(p.ms);
+    const std::map<std::string, Setting> settings{{"offscreen", Setting::Offscreen},
+                                                  {"x", Setting::X},
+                                                  {"x-wm", Setting::XWithManager},
+                                                  {"wayland", Setting::Wayland}};
+    if (!settings.count(settingName) || program.empty())
+        Fail("usage: vexilda_bench --setting offscreen|x|x-wm|wayland --program PATH [--runs N]");
+    const Setting setting = settings.at(settingName);
+    setenv("QT_QPA_PLATFORM",
+           setting == Setting::Offscreen ? "offscreen"
+           : setting == Setting::Wayland ? "wayland"
+                                         : "xcb",
+           1);
+    std::printf("%s: %s, %d interleaved runs each, medians (spread)\n", settingName.c_str(),
+                program.c_str(), runs);
+    std::fflush(stdout);
+    Bench bench(setting, program);
+    bool ok = bench.Measure(runs);
+    if (press) {
+        Child child({VEXILDA_BENCH_PRESS}, {"VEXILDA_BENCH_SITE=" + bench.SiteAddress()});
+        for (bool running = true; running;) {
+            running = child.Running();
+            child.Wait(100);
+            for (const auto& [at, line] : child.Lines())
+                std::printf("%s\n", line.c_str());
         }
+        std::fflush(stdout);
     }
-    const double bareMs = Median(bare), programMs = Median(program), ratio = programMs / bareMs;
-    auto spread = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return std::make_pair(v.front(), v.back());
-    };
-    const auto [bareLow, bareHigh] = spread(bare);
-    const auto [programLow, programHigh] = spread(program);
-    std::printf("  window without the web engine %8.1f ms   (%.1f to %.1f)\n", bareMs, bareLow,
-                bareHigh);
-    std::printf("  program                       %8.1f ms   (%.1f to %.1f)   ratio %.2f x   "
-                "windows made 1",
-                programMs, programLow, programHigh, ratio);
-    if (target > 0)
-        std::printf("   (target <= %.2f x)", target);
-    std::printf("\n");
-    std::fflush(stdout);
-    if (target > 0 && ratio > target) {
-        std::fprintf(stderr, "FAILED: first-paint ratio %.2f x is over the target %.2f x\n", ratio,
-                     target);
-        return 1;
-    }
-    if (firstPaintOnly)
-        return 0;
-
-    const std::string page = site + kStartPage;
-    std::printf("Peak memory of the process tree with the start page loaded (proportional set "
-                "size, median of 3)\n");
-    std::vector<double> reference, loaded;
-    size_t referenceProcesses = 0, programProcesses = 0;
-    for (int i = 0; i < 3; ++i) {
-        const Peak r = PeakMemory({VEXILDA_BENCH_REFERENCE, page}, server);
-        const Peak p = PeakMemory({VEXILDA_BENCH_PROGRAM}, server);
-        reference.push_back(r.pssKb / 1024.0);
-        loaded.push_back(p.pssKb / 1024.0);
-        referenceProcesses = r.processes;
-        programProcesses = p.processes;
-    }
-    const double referenceMb = Median(reference), programMb = Median(loaded);
-    std::printf("  one bare web view             %8.1f MB   (%zu processes)\n", referenceMb,
-                referenceProcesses);
-    std::printf("  program                       %8.1f MB   (%zu processes)   ratio %.2f x   "
-                "(target <= 1.1 x)\n",
-                programMb, programProcesses, programMb / referenceMb);
-    std::fflush(stdout);
-
-    Child press = Spawn({VEXILDA_BENCH_PRESS}, false);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(press.out, buffer, sizeof buffer)) > 0)
-        (void)!write(STDOUT_FILENO, buffer, static_cast<size_t>(n));
-    int status = 0;
-    waitpid(press.pid, &status, 0);
-    close(press.out);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    return ok ? 0 : 1;
 }

@@ -1,21 +1,37 @@
-// The memory reference: a bare program that shows one web view of the given address at the
-// size of the program's pane.
-//   webview_reference URL
+// The reference of the page and memory figures: a bare program that shows one web view of the
+// given address at the size of the program's pane, as Qt draws it by default; with --software,
+// drawn as the program draws it: in software, with no OpenGL context.
+//   webview_reference [--software] URL
 #include <QApplication>
+#include <QOpenGLContext>
+#include <QQuickWindow>
 #include <QWebEngineView>
 
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
+
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
 
 int main(int argc, char** argv)
 {
     if (geteuid() == 0)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0); // the engine refuses root otherwise
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const bool software = argc > 2 && std::strcmp(argv[1], "--software") == 0;
+    if (software) {
+        // The engine asked for OpenGL when it was loaded; this draws in software instead, and
+        // gives the engine a shared context that is never made.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        qt_gl_set_global_share_context(new QOpenGLContext);
+    } else {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
     QApplication app(argc, argv);
     QWebEngineView view;
     view.resize(331, 582);
-    view.load(QUrl(QString::fromLocal8Bit(argc > 1 ? argv[1] : "about:blank")));
+    view.load(QUrl(QString::fromLocal8Bit(argc > 1 ? argv[argc - 1] : "about:blank")));
     view.show();
     return app.exec();
 }

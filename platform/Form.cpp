@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QLayout>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
@@ -41,6 +42,8 @@ public:
         setCentralWidget(new QWidget(this));
         SetWhite(centralWidget());
         SetWhite(this);
+        // No limits on the window's size: the layout sets no minimum from its contents.
+        layout()->setSizeConstraint(QLayout::SetNoConstraint);
     }
 
 protected:

@@ -1,14 +1,36 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and prints their figures: on the offscreen platform everything, then the
-# first paint again under a real X server (Xvfb, no window manager). Fails when a target is missed
-# or the main window is made more than once.
-#   tools/bench.sh [RUNS]   RUNS: interleaved start-ups of each program, at least 11 (21)
+# Benchmarks the shipped program, the build tools/run.sh starts, in the settings users have: the
+# offscreen platform, a real X server (Xvfb) without and with a window manager (openbox), and a
+# headless Wayland compositor (Weston). Prints every figure, then fails if a target was missed.
+#   tools/bench.sh [RUNS]   RUNS: interleaved start-ups of each program, at least 11 (11)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-tools/install-packages.sh
+tools/install-packages.sh tools/debian-packages.txt tools/bench-packages.txt
+cmake --preset default
+cmake --build --preset default
 cmake --preset test
 cmake --build --preset test --target vexilda_bench
-runs=${1:-21}
-build/test/bench/vexilda_bench "$runs" --target 1.6
-xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
-    build/test/bench/vexilda_bench "$runs" --first-paint-only --target 1.3
+program=$PWD/build/default/bin/vexilda
+bench=(build/test/bin/vexilda_bench --program "$program" --runs "${1:-11}")
+screen=(-s "-screen 0 1280x1024x24")
+status=0
+
+"${bench[@]}" --setting offscreen --press || status=1
+xvfb-run -a "${screen[@]}" "${bench[@]}" --setting x || status=1
+xvfb-run -a "${screen[@]}" sh -c 'openbox >/dev/null 2>&1 & exec "$@"' sh \
+    "${bench[@]}" --setting x-wm || status=1
+
+# Weston on a socket of its own, with its protocol record (--debug) for the benchmark to read.
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=vexilda-bench \
+    --width=1280 --height=1024 --idle-time=0 --debug >"$runtime/weston.log" 2>&1 &
+weston=$!
+for _ in $(seq 100); do [[ -S "$runtime/vexilda-bench" ]] && break; sleep 0.1; done
+env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=vexilda-bench \
+    "${bench[@]}" --setting wayland || status=1
+kill "$weston"
+rm -rf "$runtime"
+
+[[ $status -eq 0 ]] || echo "FAILED: a target was missed (see above)" >&2
+exit $status

@@ -5,4 +5,4 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 tools/install-packages.sh
 cmake --preset default
 cmake --build --preset default
-exec build/default/window/vexilda
+exec build/default/bin/vexilda

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "Unit1.h"
+#include "WebBrowser.h"
 
 namespace vexilda {
 
@@ -27,6 +28,7 @@ int RunProgram(int argc, char** argv)
     // own options (-reverse, -stylesheet and the like) applies.
     int count = argc > 0 ? 1 : 0;
     char* name[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    SetUpWebEngineProcess();
     TApplication application(count, name);
     SetUpApplication();
     Application->CreateForm(Form1);

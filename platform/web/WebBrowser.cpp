@@ -1,49 +1,74 @@
 #include "WebBrowser.h"
 
 #include "ComObj.h"
+#include "ModuleFile.h"
+#include "WebEngineModule.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
+#include <QLabel>
 #include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QOpenGLContext>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
+
+QT_BEGIN_NAMESPACE
+// Qt's global share context, exported by Qt GUI; Qt WebEngine reads it when it is loaded.
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
 
 namespace {
 
-// The engine's process set-up, before the application object exists:
-// - it draws with Qt Quick's software renderer, as the rest of the window is drawn, so that its
-//   view needs no OpenGL surface of the window (which Qt would otherwise make anew for it) and the
-//   process no OpenGL at all (on X, bringing it up before the first paint costs more than the
-//   rest of the engine's start);
-// - it speaks the program's language, simplified Chinese;
-// - it exposes its page to assistive technology when one is active;
-// - its sandbox, which refuses to run as root, stays on everywhere else.
-const bool engineSetUp = [] {
-    if (geteuid() == 0)
-        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    if (!std::getenv("QT_QUICK_BACKEND")) {
-        setenv("QT_QUICK_BACKEND", "software", 1);
-        setenv("QT_XCB_GL_INTEGRATION", "none", 0);
+bool sandboxOffHere = false; // the program, not the user, turned the engine's sandbox off
+
+bool SoftwareDrawing() { return qgetenv("QT_QUICK_BACKEND") == "software"; }
+
+} // namespace
+
+void SetUpWebEngineProcess()
+{
+    // The sandbox refuses to run as root; everywhere else it stays on.
+    if (geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) {
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+        sandboxOffHere = true;
     }
+    // Qt Quick's software renderer draws the page as the rest of the window is drawn: the view
+    // needs no OpenGL surface (for which Qt would make the window anew) and the process no OpenGL
+    // at all, which on X is then not brought up (the engine asks the X platform for its OpenGL
+    // display otherwise). An engine drawn with OpenGL needs the shared context made with the
+    // application.
+    setenv("QT_QUICK_BACKEND", "software", 0);
+    if (SoftwareDrawing())
+        setenv("QT_XCB_GL_INTEGRATION", "none", 0);
+    else
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
+    // A page's script heap is bounded (a script allocating without end ends its renderer, not the
+    // machine's memory), unless the user's flags say otherwise; the engine speaks Chinese.
     const char* given = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    const std::string flags = std::string(given ? given : "") + (given ? " " : "") + "--lang=zh-CN";
+    const std::string flags =
+        "--js-flags=--max-old-space-size=256 " + std::string(given ? given : "") + " --lang=zh-CN";
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
+}
+
+namespace {
 
 // A part of the engine's installation: a file or folder `name`, found where its variable says
 // (which names the part itself, or the folder that holds it), else in Qt's own folder for it or
@@ -63,10 +88,10 @@ bool Installed(const EnginePart& part)
     QStringList candidates;
     if (qEnvironmentVariableIsSet(part.variable)) {
         const QString named = qEnvironmentVariable(part.variable);
-        candidates << (part.variableNamesPart ? named : named + "/" + name);
+        candidates << (part.variableNamesPart ? named : named + u'/' + name);
     } else {
-        candidates << QLibraryInfo::path(part.folder) + part.within + "/" + name
-                   << QCoreApplication::applicationDirPath() + "/" + name;
+        candidates << QLibraryInfo::path(part.folder) + QLatin1String(part.within) + u'/' + name
+                   << QCoreApplication::applicationDirPath() + u'/' + name;
     }
     return std::any_of(candidates.begin(), candidates.end(), [&part](const QString& path) {
         const QFileInfo info(path);
@@ -75,23 +100,10 @@ bool Installed(const EnginePart& part)
     });
 }
 
-// The engine's module: where it is installed beside the program, else where it was built.
-QString EngineModulePath()
-{
-    const QString installed =
-        QCoreApplication::applicationDirPath() +
-        QStringLiteral("/" VEXILDA_WEB_MODULE_FROM_BINDIR "/" VEXILDA_WEB_MODULE);
-    if (QFileInfo::exists(installed))
-        return installed;
-    return QStringLiteral(VEXILDA_WEB_MODULE_BUILT "/" VEXILDA_WEB_MODULE);
-}
-
-// Whether the engine can be brought up: its module, its helper process, its resources and its
-// locales.
+// Whether the engine's helper process, its resources and its locales are where Qt WebEngine
+// looks for them.
 bool EngineInstalled()
 {
-    if (!QFileInfo(EngineModulePath()).isReadable())
-        return false;
     static const EnginePart parts[] = {
         {"QTWEBENGINEPROCESS_PATH", true, QLibraryInfo::LibraryExecutablesPath, "",
          "QtWebEngineProcess", true},
@@ -103,20 +115,123 @@ bool EngineInstalled()
     return std::all_of(std::begin(parts), std::end(parts), Installed);
 }
 
+QString ModulePath()
+{
+    const std::string_view relative = webmodule::kPathFromProgram;
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
+                           QString::fromLatin1(relative.data(), qsizetype(relative.size())));
+}
+
 bool IsWebAddress(const QUrl& url)
 {
     return url.isValid() && !url.isRelative() && !url.host().isEmpty() &&
            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
+// What the engine says on a healthy start and means nothing to the user: that a software-drawn
+// engine has no OpenGL, and that the sandbox is off where the program turned it off (as root).
+QtMessageHandler previousHandler = nullptr;
+void QuietEngine(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if ((type == QtWarningMsg &&
+         message == QLatin1String("No suitable graphics backend found\n")) ||
+        (type == QtInfoMsg && sandboxOffHere &&
+         message == QLatin1String("Sandboxing disabled by user.")))
+        return;
+    previousHandler(type, context, message);
+}
+
+// Before Qt WebEngine is loaded, once: its informational dump of the set-up is off (the user's
+// QT_LOGGING_RULES still come first), its noise filtered, and a software-drawn engine given a
+// shared context that is never made, which it reads and does not use.
+void PrepareForEngine()
+{
+    static bool prepared = false;
+    if (std::exchange(prepared, true))
+        return;
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    previousHandler = qInstallMessageHandler(QuietEngine);
+    if (!SoftwareDrawing() || qt_gl_global_share_context())
+        return;
+    qt_gl_set_global_share_context(new QOpenGLContext);
+    qAddPostRoutine([] {
+        delete qt_gl_global_share_context();
+        qt_gl_set_global_share_context(nullptr);
+    });
+}
+
+// Calls `ready` once the window of `window` has put its first frame on the screen: exposed,
+// painted and flushed, and the window system ready for the next frame (on Wayland, the
+// compositor's frame callback for the first). A window shown minimised, which draws nothing,
+// is ready at once.
+class FirstFrameWatch : public QObject {
+public:
+    FirstFrameWatch(QWidget* window, std::function<void()> ready)
+        : window_(window), ready_(std::move(ready))
+    {
+        window_->installEventFilter(this);
+        if (window_->isVisible())
+            Shown();
+    }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (target == window_ && event->type() == QEvent::Show && !handle_)
+            Shown();
+        else if (target == handle_ && event->type() == QEvent::Expose && !asked_ &&
+                 handle_->isExposed())
+            AskForNextFrame();
+        else if (target == handle_ && event->type() == QEvent::UpdateRequest && asked_)
+            Fire();
+        return false;
+    }
+
+private:
+    void Shown()
+    {
+        handle_ = window_->windowHandle();
+        if (!handle_ || (window_->windowState() & Qt::WindowMinimized))
+            return Fire();
+        handle_->installEventFilter(this);
+        if (handle_->isExposed())
+            AskForNextFrame();
+    }
+    // The expose is handled (the window painted and flushed) before the timer runs.
+    void AskForNextFrame()
+    {
+        asked_ = true;
+        QTimer::singleShot(0, this, [this] { handle_->requestUpdate(); });
+    }
+    void Fire()
+    {
+        if (fired_)
+            return;
+        fired_ = true;
+        window_->removeEventFilter(this);
+        if (handle_)
+            handle_->removeEventFilter(this);
+        QTimer::singleShot(0, this, ready_);
+    }
+
+    QWidget* window_;
+    QWindow* handle_ = nullptr;
+    std::function<void()> ready_;
+    bool asked_ = false;
+    bool fired_ = false;
+};
+
 } // namespace
 
-// The pane's side of the engine. Requests are taken at once; the engine's module, and with it the
-// view, is brought in after the window has been shown and painted once, so that the
-// questionnaire shows at once. Requests made until then go to it in the order made.
+// The pane's side of the engine. Requests are taken at once; the engine's module, and with it
+// the view, is brought in after the window's first frame, so that the questionnaire shows as soon
+// as a window without the engine would. Requests made until then go to it in the order made.
 class TWebBrowser::Engine : public IWebBrowser2 {
 public:
-    explicit Engine(QWidget* host) : host_(host) {}
+    Engine(QWidget* host, std::unique_ptr<ModuleFile> module)
+        : host_(host), module_(std::move(module)), watch_(host->window(), [this] { BringUp(); })
+    {
+    }
 
     HRESULT Navigate(BSTR url, VARIANT* flags, VARIANT* target, VARIANT* post,
                      VARIANT* headers) override
@@ -125,34 +240,23 @@ public:
             return E_INVALIDARG;
         if (engine_)
             return engine_->Navigate(url, flags, target, post, headers);
-        pending_.emplace_back(url);
-        if (!scheduled_) {
-            scheduled_ = true;
-            QTimer::singleShot(0, host_, [this] { WhenShown(); });
-        }
+        if (!unavailable_)
+            pending_.emplace_back(url);
         return S_OK;
     }
 
 private:
-    void WhenShown()
-    {
-        if (!host_->window()->isVisible()) {
-            QTimer::singleShot(20, host_, [this] { WhenShown(); });
-            return;
-        }
-        QTimer::singleShot(0, host_, [this] { BringUp(); });
-    }
-
     void BringUp()
     {
-        using Create = IWebBrowser2* (*)(QWidget*);
-        QLibrary module(EngineModulePath());
-        auto create = reinterpret_cast<Create>(module.resolve("VexildaCreateWebEngine"));
+        PrepareForEngine();
+        const webmodule::Factory create = module_ ? module_->Load() : nullptr;
         if (!create) {
-            qWarning("the web engine's module cannot be loaded: %s",
-                     qPrintable(module.errorString()));
+            qWarning("The web engine cannot be loaded: %s",
+                     module_ ? module_->Problem().c_str() : "no module");
+            ShowUnavailable();
             return;
         }
+        module_.reset();
         engine_.reset(create(host_));
         for (const std::u16string& url : pending_) {
             VARIANT flags = EmptyParam(), target = EmptyParam(), post = EmptyParam(),
@@ -162,24 +266,42 @@ private:
         pending_.clear();
     }
 
+    // The questionnaire goes on; the pane says why it stays empty, and takes no more requests.
+    void ShowUnavailable()
+    {
+        unavailable_ = true;
+        pending_.clear();
+        auto* layout = new QVBoxLayout(host_);
+        auto* notice = new QLabel(QStringLiteral("网页组件无法载入，伴侣页面不能显示。"), host_);
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setWordWrap(true);
+        layout->addWidget(notice);
+    }
+
     QWidget* host_;
+    std::unique_ptr<ModuleFile> module_;
+    FirstFrameWatch watch_;
     std::unique_ptr<IWebBrowser2> engine_;
     std::vector<std::u16string> pending_;
-    bool scheduled_ = false;
+    bool unavailable_ = false;
 };
 
 TControl* TWebBrowser::Create(TWinControl* parent)
 {
-    if (!EngineInstalled())
+    const QString path = ModulePath();
+    auto module = std::make_unique<ModuleFile>(path.toStdString());
+    if (!module->Usable())
+        qWarning("The web engine's module %s %s", qPrintable(path), module->Problem().c_str());
+    if (!module->Usable() || !EngineInstalled())
         throw EOleSysError("Class not registered", REGDB_E_CLASSNOTREG);
-    return new TWebBrowser(parent);
+    auto* control = new TWebBrowser(parent);
+    control->module_ = std::move(module);
+    return control;
 }
 
 TWebBrowser::TWebBrowser(TWinControl* parent)
     : TWinControl(parent, new QWidget(parent->ClientWidget()))
 {
-    auto* layout = new QVBoxLayout(Widget());
-    layout->setContentsMargins(0, 0, 0, 0);
     Widget()->setFocusPolicy(Qt::StrongFocus);
 }
 TWebBrowser::~TWebBrowser() = default;
@@ -200,7 +322,7 @@ IWebBrowser2* TWebBrowser::DefaultInterface()
         std::memcpy(extent, controlData_.data() + 4, sizeof extent);
         Widget()->resize(extent[0] * 96 / 2540, extent[1] * 96 / 2540);
     }
-    engine_ = std::make_unique<Engine>(Widget());
+    engine_ = std::make_unique<Engine>(Widget(), std::move(module_));
     interface_ = engine_.get();
     return interface_;
 }

@@ -1,47 +1,30 @@
-// The web browser control: a pane that shows a page, driven through a small IWebBrowser2.
+// The web browser control: a pane that shows a page, driven through IWebBrowser2. The engine
+// behind it is a module of its own (WebEngineModule.h), brought in after the main window's first
+// frame is on the screen.
 #pragma once
 
+#include "BrowserInterface.h"
 #include "Forms.h"
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
-using VARTYPE = std::uint16_t;
-using BSTR = const char16_t*;
-inline constexpr VARTYPE VT_ERROR = 10;
-inline constexpr HRESULT DISP_E_PARAMNOTFOUND = static_cast<HRESULT>(0x80020004);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
-inline constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005);
+class ModuleFile;
 
-struct VARIANT {
-    VARTYPE vt = 0;
-    HRESULT scode = 0;
-};
-
-// A VARIANT that stands for an omitted optional argument.
-inline VARIANT EmptyParam() { return {VT_ERROR, DISP_E_PARAMNOTFOUND}; }
-
-inline bool Failed(HRESULT hr) { return hr < 0; }
-
-class IWebBrowser2 {
-public:
-    virtual ~IWebBrowser2() = default;
-    // Asks the control to show the page; returns once the request is taken.
-    virtual HRESULT Navigate(BSTR url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
-                             VARIANT* headers) = 0;
-    // The control's own description of its last failure, if it gave one.
-    virtual std::string ErrorDescription() const { return {}; }
-};
+// The engine's process set-up, before the application object exists: software drawing, the
+// program's language, assistive technology, the sandbox where it can run, a bound on a page's
+// memory. Variables the user has set are kept.
+void SetUpWebEngineProcess();
 
 class TWebBrowser : public TWinControl {
 public:
     explicit TWebBrowser(TWinControl* parent);
     ~TWebBrowser() override;
-    // Creates the control, once the engine behind it has been found installed; otherwise raises
-    // the error of a control class that is not registered.
+    // Creates the control once its engine has been found installed and its module examined;
+    // otherwise raises the error of a control class that is not registered.
     static TControl* Create(TWinControl* parent);
 
     // The stored state handed to the control when it is first brought up.
@@ -53,6 +36,7 @@ public:
 
 private:
     class Engine;
+    std::unique_ptr<ModuleFile> module_;
     std::unique_ptr<Engine> engine_;
     IWebBrowser2* interface_ = nullptr;
     std::vector<std::uint8_t> controlData_;

@@ -1,30 +1,54 @@
-// The web engine behind the pane, a module of its own: the program loads it, and with it Qt
-// WebEngine, only after its window's first paint.
-#include "WebBrowser.h"
+// The web engine behind the pane, a module of its own (the seam is WebEngineModule.h): the
+// program loads it, and with it Qt WebEngine, only after its window's first frame.
+#include "WebEngineModule.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLibraryInfo>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <csignal>
 #include <deque>
 #include <functional>
 
+VEXILDA_WEB_DEFINE_BUILD_KEY;
+
 namespace {
 
-// A page that opens no windows, shows no script dialogs and goes nowhere but http and https.
+// A page that opens no windows, shows no script dialogs, goes nowhere but http and https, keeps
+// its console to itself and is granted nothing it asks for.
 class GuardedPage : public QWebEnginePage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    GuardedPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
+    {
+        connect(this, &QWebEnginePage::featurePermissionRequested, this,
+                [this](const QUrl& origin, Feature feature) {
+                    setFeaturePermission(origin, feature, PermissionDeniedByUser);
+                });
+        connect(this, &QWebEnginePage::fullScreenRequested, this,
+                [](QWebEngineFullScreenRequest request) { request.reject(); });
+        connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
+                [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+        connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+                [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    }
 
 protected:
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
@@ -34,6 +58,10 @@ protected:
     {
         return false;
     }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                  const QString&) override
+    {
+    }
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
     {
         return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") ||
@@ -41,12 +69,54 @@ protected:
     }
 };
 
+// The actions the pane's context menu keeps: those that work in a pane that opens no window and
+// saves nothing.
+constexpr QWebEnginePage::WebAction kMenuActions[] = {
+    QWebEnginePage::Back,      QWebEnginePage::Forward,
+    QWebEnginePage::Reload,    QWebEnginePage::Undo,
+    QWebEnginePage::Redo,      QWebEnginePage::Cut,
+    QWebEnginePage::Copy,      QWebEnginePage::Paste,
+    QWebEnginePage::SelectAll, QWebEnginePage::CopyLinkToClipboard,
+};
+
 class GuardedView : public QWebEngineView {
 public:
     using QWebEngineView::QWebEngineView;
 
+    // The standard menu of the spot clicked, less what opens a window or saves.
+    QMenu* ContextMenu()
+    {
+        QMenu* menu = createStandardContextMenu();
+        QList<QAction*> keep;
+        for (QWebEnginePage::WebAction a : kMenuActions)
+            keep << page()->action(a);
+        bool separatorDue = false;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                separatorDue = true;
+                menu->removeAction(action);
+            } else if (!keep.contains(action)) {
+                menu->removeAction(action);
+            } else if (separatorDue) {
+                separatorDue = false;
+                if (!menu->isEmpty())
+                    menu->insertSeparator(action);
+            }
+        }
+        return menu;
+    }
+
 protected:
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override { return nullptr; }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        QMenu* menu = ContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose, true);
+        if (menu->isEmpty())
+            delete menu;
+        else
+            menu->popup(event->globalPos());
+    }
 };
 
 // Sees every request of the pane before it is sent: the engine fetches no icon of its own, and
@@ -69,11 +139,24 @@ private:
     std::function<void()> pageRequested_;
 };
 
+// The resident memory of a process in bytes, or 0.
+qint64 ResidentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
 } // namespace
 
 // The engine behind the pane: its view, made at once inside the host. Requests are loaded in the
 // order made. A load replaces the one before it only once that one has ended, or has been on its
-// way for a while: cancelled earlier, a request may never reach the site.
+// way for a while: cancelled earlier, a request may never reach the site. A page's renderer that
+// stops answering, or grows past its bound, is ended; the page asked for then loads in a new one.
 class WebEngine : public IWebBrowser2 {
 public:
     explicit WebEngine(QWidget* host) : host_(host)
@@ -81,6 +164,10 @@ public:
         onItsWay_.setSingleShot(true);
         onItsWay_.setInterval(kOnItsWayMs);
         QObject::connect(&onItsWay_, &QTimer::timeout, host_, [this] { LoadEnded(); });
+        heartbeat_.setInterval(kHeartbeatMs);
+        QObject::connect(&heartbeat_, &QTimer::timeout, host_, [this] { CheckRenderer(); });
+        answerDue_.setSingleShot(true);
+        QObject::connect(&answerDue_, &QTimer::timeout, host_, [this] { NoAnswer(); });
         MakeView();
     }
 
@@ -88,6 +175,7 @@ public:
     HRESULT Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override
     {
         queue_.emplace_back(QString::fromUtf16(url), QUrl::StrictMode);
+        Probe(kAnswerMs); // a page that keeps its renderer busy must not hold this one back
         LoadNext();
         return S_OK;
     }
@@ -109,6 +197,8 @@ private:
             if (loading_ && !onItsWay_.isActive())
                 onItsWay_.start();
         }));
+        QObject::connect(profile, &QWebEngineProfile::downloadRequested, host_,
+                         [](QWebEngineDownloadRequest* download) { download->cancel(); });
         auto* page = new GuardedPage(profile, view);
         QWebEngineSettings* s = page->settings();
         s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
@@ -125,9 +215,16 @@ private:
                                  info.url() == current_)
                                  LoadEnded();
                          });
-        host_->layout()->addWidget(view);
+        QObject::connect(page, &QWebEnginePage::renderProcessTerminated, host_,
+                         [this] { RendererEnded(); });
+        QObject::connect(page, &QWebEnginePage::renderProcessPidChanged, host_,
+                         [this] { ForgetProbe(); }); // a question to the last renderer is moot
+        auto* layout = new QVBoxLayout(host_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
         host_->setFocusProxy(view);
         view_ = view;
+        heartbeat_.start();
         LoadNext();
     }
 
@@ -136,6 +233,7 @@ private:
         if (loading_ || queue_.empty() || !view_)
             return;
         loading_ = true;
+        retried_ = false;
         current_ = queue_.front();
         queue_.pop_front();
         view_->load(current_);
@@ -152,17 +250,85 @@ private:
         QTimer::singleShot(0, host_, [this] { LoadNext(); });
     }
 
+    // Asks the page's renderer for a sign of life within `deadline`, or sooner if a question is
+    // out already; a renderer that gives none is ended.
+    void Probe(int deadline)
+    {
+        const qint64 pid = view_ ? view_->page()->renderProcessPid() : 0;
+        if (pid <= 0)
+            return;
+        if (probeOut_) {
+            if (answerDue_.remainingTime() > deadline)
+                answerDue_.start(deadline);
+            return;
+        }
+        probeOut_ = true;
+        probedPid_ = pid;
+        const int asked = ++probes_;
+        view_->page()->runJavaScript(QStringLiteral("0"), [this, asked](const QVariant&) {
+            if (asked == probes_)
+                ForgetProbe();
+        });
+        answerDue_.start(deadline);
+    }
+
+    void ForgetProbe()
+    {
+        ++probes_;
+        probeOut_ = false;
+        answerDue_.stop();
+    }
+
+    void NoAnswer()
+    {
+        const qint64 pid = probedPid_;
+        ForgetProbe();
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+
+    void CheckRenderer()
+    {
+        const qint64 pid = view_ ? view_->page()->renderProcessPid() : 0;
+        if (pid > 0 && ResidentBytes(pid) > kRendererBytes)
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        else
+            Probe(kHungMs);
+    }
+
+    // A renderer gone before the page asked for had ended: that page loads again in a new one,
+    // once; a page that ends its renderer again is given up.
+    void RendererEnded()
+    {
+        ForgetProbe();
+        if (!loading_ || !view_)
+            return;
+        if (retried_)
+            return LoadEnded();
+        retried_ = true;
+        QTimer::singleShot(0, host_, [this] {
+            if (loading_ && view_)
+                view_->load(current_);
+        });
+    }
+
     static constexpr int kOnItsWayMs = 500;
+    static constexpr int kHeartbeatMs = 250;
+    static constexpr int kAnswerMs = 600; // while a newer page waits
+    static constexpr int kHungMs = 5000;  // while none does
+    static constexpr qint64 kRendererBytes = 768LL << 20;
 
     QWidget* host_;
     QPointer<QWebEngineView> view_;
     std::deque<QUrl> queue_;
     QUrl current_;
     QTimer onItsWay_;
+    QTimer heartbeat_;
+    QTimer answerDue_;
+    qint64 probedPid_ = 0;
+    int probes_ = 0;
+    bool probeOut_ = false;
     bool loading_ = false;
+    bool retried_ = false;
 };
 
-extern "C" Q_DECL_EXPORT IWebBrowser2* VexildaCreateWebEngine(QWidget* host)
-{
-    return new WebEngine(host);
-}
+IWebBrowser2* VexildaCreateWebEngine(QWidget* host) { return new WebEngine(host); }

@@ -4,6 +4,7 @@
 
 #include "Forms.h"
 #include "Startup.h"
+#include "WebBrowser.h"
 
 #include <QApplication>
 #include <QTest>
@@ -12,6 +13,7 @@
 
 inline int RunGuiTests(int argc, char** argv, std::initializer_list<QObject*> tests)
 {
+    SetUpWebEngineProcess();
     TApplication application(argc, argv);
     vexilda::SetUpApplication();
     QApplication::setQuitOnLastWindowClosed(false);

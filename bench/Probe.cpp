@@ -1,0 +1,95 @@
+// Preloaded (LD_PRELOAD) into each program the benchmark starts, unchanged programs all: it sees
+// from inside what no window system shows on the offscreen platform, and the first frame that
+// holds the page. It prints to standard output, with monotonic times in nanoseconds:
+//   window NS   the first paint of the main window (a QMainWindow), painted and flushed
+//   page NS N   the first frame of the window holding the web view after its page loaded, and
+//               how many platform windows were made for that window until then
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QPlatformSurfaceEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+long long MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+class Probe : public QObject {
+    Q_OBJECT
+
+public:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Polish:
+            // The web view, connected by name: the probe does not link the engine.
+            if (target->inherits("QWebEngineView") && !view_) {
+                view_ = static_cast<QWidget*>(target);
+                connect(target, SIGNAL(loadFinished(bool)), this, SLOT(Loaded(bool)),
+                        Qt::UniqueConnection);
+            }
+            break;
+        case QEvent::PlatformSurface:
+            if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated)
+                made_[target] += 1;
+            break;
+        case QEvent::Paint: Painted(qobject_cast<QWidget*>(target)); break;
+        default: break;
+        }
+        return false;
+    }
+
+private slots:
+    void Loaded(bool ok) { loaded_ = loaded_ || ok; }
+
+private:
+    // A window paints its widgets and then flushes them, within one event; the time is noted
+    // once that event has been handled.
+    void Painted(QWidget* widget)
+    {
+        if (!widget)
+            return;
+        if (!windowDue_ && qobject_cast<QMainWindow*>(widget->window())) {
+            windowDue_ = true;
+            QTimer::singleShot(0, this, [] { Say("window %lld\n", MonotonicNs()); });
+        }
+        if (!pageDue_ && loaded_ && view_ && view_->isAncestorOf(widget)) {
+            pageDue_ = true;
+            QWindow* window = view_->window()->windowHandle();
+            QTimer::singleShot(0, this, [this, window] {
+                Say("page %lld %d\n", MonotonicNs(), made_.value(window));
+            });
+        }
+    }
+    static void Say(const char* format, long long ns, int n = 0)
+    {
+        std::printf(format, ns, n);
+        std::fflush(stdout);
+    }
+
+    QPointer<QWidget> view_;
+    QHash<QObject*, int> made_;
+    bool loaded_ = false;
+    bool windowDue_ = false;
+    bool pageDue_ = false;
+};
+
+void Install() { qApp->installEventFilter(new Probe); }
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(Install)
+
+#include "Probe.moc"
