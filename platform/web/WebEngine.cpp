@@ -174,7 +174,7 @@ public:
     // The pane's control has checked the address already.
     HRESULT Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override
     {
-        queue_.emplace_back(QString::fromUtf16(url), QUrl::StrictMode);
+        queue_.push_back({QUrl(QString::fromUtf16(url), QUrl::StrictMode), false});
         Probe(kAnswerMs); // a page that keeps its renderer busy must not hold this one back
         LoadNext();
         return S_OK;
@@ -212,8 +212,10 @@ private:
         QObject::connect(page, &QWebEnginePage::loadingChanged, host_,
                          [this](const QWebEngineLoadingInfo& info) {
                              if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus &&
-                                 info.url() == current_)
+                                 info.url() == current_) {
+                                 shown_ = true;
                                  LoadEnded();
+                             }
                          });
         QObject::connect(page, &QWebEnginePage::renderProcessTerminated, host_,
                          [this] { RendererEnded(); });
@@ -233,8 +235,9 @@ private:
         if (loading_ || queue_.empty() || !view_)
             return;
         loading_ = true;
-        retried_ = false;
-        current_ = queue_.front();
+        shown_ = false;
+        current_ = queue_.front().url;
+        retried_ = queue_.front().again;
         queue_.pop_front();
         view_->load(current_);
     }
@@ -292,34 +295,39 @@ private:
         if (pid > 0 && ResidentBytes(pid) > kRendererBytes)
             ::kill(static_cast<pid_t>(pid), SIGKILL);
         else
-            Probe(kHungMs);
+            Probe(Waiting() ? kAnswerMs : kHungMs);
     }
 
-    // A renderer gone before the page asked for had ended: that page loads again in a new one,
-    // once; a page that ends its renderer again is given up.
+    // Whether a page asked for waits for the renderer: queued, or loading for the first time.
+    // A page loading again after its renderer was ended is given the longer time.
+    bool Waiting() const { return !queue_.empty() || (!shown_ && !retried_); }
+
+    // A renderer gone before the page asked for had shown: that page loads again in a new one,
+    // before any later request; a page that ends its renderer again is given up.
     void RendererEnded()
     {
         ForgetProbe();
-        if (!loading_ || !view_)
-            return;
-        if (retried_)
-            return LoadEnded();
-        retried_ = true;
-        QTimer::singleShot(0, host_, [this] {
-            if (loading_ && view_)
-                view_->load(current_);
-        });
+        if (!shown_ && !retried_) {
+            queue_.push_front({current_, true});
+            retried_ = true;
+        }
+        LoadEnded();
+        QTimer::singleShot(0, host_, [this] { LoadNext(); });
     }
 
     static constexpr int kOnItsWayMs = 500;
     static constexpr int kHeartbeatMs = 250;
-    static constexpr int kAnswerMs = 600; // while a newer page waits
-    static constexpr int kHungMs = 5000;  // while none does
+    static constexpr int kAnswerMs = 1000; // while a page asked for waits
+    static constexpr int kHungMs = 5000;   // while none does
     static constexpr qint64 kRendererBytes = 768LL << 20;
 
     QWidget* host_;
     QPointer<QWebEngineView> view_;
-    std::deque<QUrl> queue_;
+    struct Request {
+        QUrl url;
+        bool again; // after its renderer ended
+    };
+    std::deque<Request> queue_;
     QUrl current_;
     QTimer onItsWay_;
     QTimer heartbeat_;
@@ -327,7 +335,8 @@ private:
     qint64 probedPid_ = 0;
     int probes_ = 0;
     bool probeOut_ = false;
-    bool loading_ = false;
+    bool loading_ = false; // the load asked for has not ended, nor been on its way long enough
+    bool shown_ = true;    // the load asked for has ended, with its page or an error page
     bool retried_ = false;
 };
 

@@ -4,12 +4,14 @@
 #include "GuiSupport.h"
 #include "GuiTestMain.h"
 #include "QuestionCatalogue.h"
+#include "RecordServer.h"
 #include "RecordingBrowser.h"
 #include "Startup.h"
 #include "Unit1.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,7 +19,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
@@ -73,50 +77,34 @@ protected:
     }
 };
 
+// The resident memory of a process in bytes, or 0.
+qint64 ResidentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (pid <= 0 || !status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
 } // namespace
 
 class WebPaneTest : public QObject {
     Q_OBJECT
 
-    QProcess server;
-    QString logPath;
-
-    QStringList Lines(const QString& path) const
-    {
-        QFile log(path);
-        if (!log.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromLatin1(log.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
-    QStringList Requests() const { return Lines(logPath); }
-    // The answers the server has given, by mode; see record_server.py.
-    QStringList Served() const { return Lines(logPath + ".served"); }
-    void ClearLog()
-    {
-        QFile::remove(logPath);
-        QFile::remove(logPath + ".served");
-    }
-    // How the server answers the next page requests.
-    void SetMode(const QString& mode)
-    {
-        QFile file(logPath + ".mode");
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(mode.toLatin1());
-    }
-    // Starts the server on a free port and points the companion pages at it.
+    RecordServer server;
+    QTemporaryDir home; // the user's folder of this run: nothing of the pane may land in it
+    QStringList Requests() const { return server.Requests(); }
+    QStringList Served() const { return server.Served(); }
+    void ClearLog() { server.ClearLog(); }
+    void SetMode(const QString& mode) { server.SetMode(mode); }
     void StartServer()
     {
-        server.start("python3", {QFINDTESTDATA("record_server.py"), logPath, logPath + ".mode",
-                                 logPath + ".served"});
-        QVERIFY2(server.waitForStarted(), qPrintable(server.errorString()));
-        QString ready;
-        while (!ready.endsWith('\n') && server.waitForReadyRead(10000))
-            ready += QString::fromLatin1(server.readAllStandardOutput());
-        server.waitForFinished(0);
-        QVERIFY2(ready.startsWith("ready "),
-                 qPrintable("the server did not start: " +
-                            QString::fromLocal8Bit(server.readAllStandardError())));
-        port = ready.mid(6).trimmed().toInt();
+        const QString failure = server.Start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        port = server.Port();
     }
     int port = 0;
     void Click(const std::string& option) { QTest::mouseClick(W(option.c_str()), Qt::LeftButton); }
@@ -124,23 +112,23 @@ class WebPaneTest : public QObject {
 private slots:
     void initTestCase()
     {
-        logPath = QDir::temp().filePath(QStringLiteral("vexilda-requests-%1.log").arg(getpid()));
+        QVERIFY(home.isValid());
+        qputenv("HOME", home.path().toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DOWNLOAD_DIR");
         StartServer();
     }
     void cleanupTestCase()
     {
-        server.kill();
-        server.waitForFinished();
-        ClearLog();
-        QFile::remove(logPath + ".mode");
+        server.Stop();
         SetCompanionBaseAddressForTesting({});
     }
     void init()
     {
-        if (server.state() != QProcess::Running)
+        if (!server.Running())
             StartServer();
         ClearLog();
-        QFile::remove(logPath + ".mode");
+        SetMode({});
         SetCompanionBaseAddressForTesting("http://127.0.0.1:" + std::to_string(port));
         OpenForm1();
         QTRY_COMPARE_WITH_TIMEOUT(Requests(), QStringList{kStart}, 20000);
@@ -408,6 +396,85 @@ private slots:
         QVERIFY(!log.contains("GET /report/file-read 0"));
     }
 
+    // A page that takes its renderer (a script that never yields, one that allocates without
+    // bound), asks for what the pane never grants, or goes to a file to save keeps the next page
+    // from showing no longer than the pane allows; its renderer stays below 1 GiB, and nothing
+    // is saved.
+    void nextPageShowsAfterAPageThatTakesThePane_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("reported");
+        QTest::newRow("script that never yields") << "spin" << QStringList{};
+        QTest::newRow("script allocating without bound") << "grow" << QStringList{};
+        QTest::newRow("permissions") << "ask"
+                                     << QStringList{"GET /report/position-refused-1 0",
+                                                    "GET /report/notifications-denied 0"};
+        QTest::newRow("download") << "fetch" << QStringList{"GET /report/still-here 0"};
+    }
+    void nextPageShowsAfterAPageThatTakesThePane()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, reported);
+        QWebEngineView* view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = W("WebBrowser1")->findChild<QWebEngineView*>()), 20000);
+        qint64 peak = 0;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this,
+                [&] { peak = std::max(peak, ResidentBytes(view->page()->renderProcessPid())); });
+        sampler.start(20);
+        SetMode(mode);
+        Click("Rb3Y");
+        QTRY_VERIFY_WITH_TIMEOUT(Served().contains(mode), 10000);
+        for (const QString& report : reported)
+            QTRY_VERIFY_WITH_TIMEOUT(Requests().contains(report), 10000);
+        SetMode("ping");
+        QElapsedTimer asked;
+        asked.start();
+        Click("Rb10N");
+        QTRY_VERIFY_WITH_TIMEOUT(Requests().contains("GET /report/loaded?T=G&A=X 0"), 20000);
+        qInfo("the next page showed %lld ms after its request", asked.elapsed());
+        QVERIFY2(peak < (1LL << 30), qPrintable(QString::number(peak)));
+        if (mode == "fetch") {
+            QVERIFY(Served().contains("download"));
+            QVERIFY(!QDir(home.path()).exists("Downloads"));
+            QCOMPARE(
+                QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                QStringList{});
+        }
+    }
+
+    // The pane's context menu holds only what works in a pane that opens no window and saves
+    // nothing; on a link, copying its address.
+    void contextMenuHoldsOnlyWhatWorks()
+    {
+        SetMode("link");
+        Click("Rb3Y");
+        QWebEngineView* view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = W("WebBrowser1")->findChild<QWebEngineView*>()), 20000);
+        QString text;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (view->page()->toPlainText([&text](const QString& t) { text = t; }),
+             text.contains("companion")),
+            20000);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (QTest::mouseClick(view->focusProxy(), Qt::RightButton, {}, QPoint(40, 40)),
+             (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))),
+            20000);
+        const QList<QAction*> actions = menu->actions();
+        menu->close();
+        QList<QAction*> working;
+        for (QWebEnginePage::WebAction a :
+             {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Reload,
+              QWebEnginePage::Undo, QWebEnginePage::Redo, QWebEnginePage::Cut, QWebEnginePage::Copy,
+              QWebEnginePage::Paste, QWebEnginePage::SelectAll,
+              QWebEnginePage::CopyLinkToClipboard})
+            working << view->page()->action(a);
+        QVERIFY(actions.contains(view->page()->action(QWebEnginePage::CopyLinkToClipboard)));
+        for (QAction* action : actions)
+            QVERIFY2(action->isSeparator() || working.contains(action), qPrintable(action->text()));
+    }
+
     void webPaneTakesTheFocusByTheKeyboard()
     {
         QWidget* pane = W("WebBrowser1");
@@ -419,8 +486,7 @@ private slots:
 
     void questionnaireWorksWithServerGone()
     {
-        server.kill();
-        server.waitForFinished();
+        server.Stop();
         Click("Rb3Y");
         Click("Rb10N");
         BoxWatcher watcher;

@@ -15,7 +15,12 @@ page: once its first part is sent):
   open    a page that calls window.open and reports what it got
   alert   a page that calls alert, confirm and prompt, then reports
   file    a page that tries to read and to go to a file: address, then reports
-Every other path answers 204.
+  spin    a page whose script never yields
+  grow    a page whose script allocates without bound
+  ask     a page that asks for the position and for notifications, and reports the answers
+  fetch   a page that goes to /download, a file to save, then reports that it is still there
+  link    a page that is one large link
+/download answers a file to save; every other path answers 204.
 """
 import http.server
 import os
@@ -35,6 +40,12 @@ SCRIPTS = {
     "ping": report("loaded' + location.search + '"),
     "open": "var w = window.open('/popup', '_blank'); " + report("opened-' + (w ? 'window' : 'null') + '"),
     "alert": "alert('a'); confirm('b'); prompt('c'); " + report("after-dialogs"),
+    "spin": "for (;;) {}",
+    "grow": "var kept = []; for (;;) kept.push(new Array(1 << 20).fill(1.5));",
+    "ask": "navigator.geolocation.getCurrentPosition(() => { " + report("position-given") + " }, "
+           "e => { " + report("position-refused-' + e.code + '") + " }); "
+           "Notification.requestPermission().then(p => { " + report("notifications-' + p + '") + " });",
+    "fetch": "setTimeout(() => { " + report("still-here") + " }, 800); location.href = '/download';",
     "file": "fetch('file:///etc/hostname').then(r => r.text()).then("
             "() => { " + report("file-read") + " }, () => { " + report("file-refused") + " }); "
             "setTimeout(() => { " + report("still-here") + " }, 800); "
@@ -70,6 +81,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         self.record()
+        if self.path == "/download":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Disposition", 'attachment; filename="companion.bin"')
+            self.send_header("Content-Length", "4")
+            self.end_headers()
+            self.wfile.write(b"data")
+            served("download")
+            return
         if not self.path.startswith("/soft/"):
             self.send_response(204)
             self.end_headers()
@@ -98,6 +118,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError):
                 pass  # the pane went on to another page
             return
+        elif m == "link":
+            self.answer(200, b'<!doctype html><html><body style="margin:0">'
+                             b'<a href="/elsewhere" style="display:block;height:600px;font-size:90px">'
+                             b'companion</a></body></html>')
         elif m in SCRIPTS:
             self.answer(200, f"<!doctype html><html><body>companion"
                              f"<script>{SCRIPTS[m]}</script></body></html>".encode())
