@@ -1,21 +1,33 @@
 // The program's start: a main window that cannot be built (the "Application Error" box, no
-// window, exit code 1), in-process through the layer's seam and in a child process through a
-// web engine that is not installed; and Qt's own options, which the program does not obey.
+// window, exit code 1), in-process through the layer's seam and in child processes through a
+// web engine that is not installed or a module that cannot be used; Qt's own options, which the
+// program does not obey; the web engine, which comes in only after the window's first frame; and
+// a healthy start, which prints nothing.
 #include "Startup.h"
+#include "CompanionPage.h"
 #include "Forms.h"
 #include "GuiSupport.h"
+#include "RecordServer.h"
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+#include <grp.h>
+#include <link.h>
+#include <pwd.h>
+#include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -43,8 +55,71 @@ protected:
 const QRegularExpression kFailedStart(QStringLiteral(
     R"(^Exception EOleSysError in module \S+ at [0-9A-F]{8}\.\r\nClass not registered\.\r\n$)"));
 
-// A child process runs the program's own start with what it is given; this watches it from the
-// moment its application exists and prints what it saw when it ends.
+// What of the web engine and of OpenGL (a driver, beyond the libraries Qt GUI links) the process
+// has loaded.
+struct Loaded {
+    bool engine = false, opengl = false;
+};
+Loaded LoadedNow()
+{
+    Loaded loaded;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* l = static_cast<Loaded*>(data);
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            auto has = [&name](std::string_view part) {
+                return name.find(part) != std::string_view::npos;
+            };
+            l->engine = l->engine || has("libQt6WebEngineCore");
+            l->opengl = l->opengl || has("libGLX_mesa") || has("libEGL_mesa") || has("_dri.so");
+            return 0;
+        },
+        &loaded);
+    return loaded;
+}
+QString Describe(const Loaded& l)
+{
+    return QStringLiteral("engine=%1 opengl=%2").arg(l.engine).arg(l.opengl);
+}
+
+// Notes what is loaded once the main window's first frame has been painted and flushed, then
+// waits for the engine's view and closes the window.
+class OrderWatch : public QObject {
+public:
+    OrderWatch() { qApp->installEventFilter(this); }
+    QString atFirstFrame, later;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && atFirstFrame.isEmpty() && !painted_ && Form1 &&
+            target->isWidgetType() && static_cast<QWidget*>(target)->window() == Form1->Widget()) {
+            painted_ = true;
+            QTimer::singleShot(0, this, [this] {
+                atFirstFrame = Describe(LoadedNow());
+                Poll(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    void Poll(int waited)
+    {
+        if (Form1->WebBrowser1->Widget()->focusProxy() || waited > 30000) {
+            later = Describe(LoadedNow());
+            Form1->Close();
+            return;
+        }
+        QTimer::singleShot(10, this, [this, waited] { Poll(waited + 10); });
+    }
+    bool painted_ = false;
+};
+
+// A child process runs the program's own start with what it is given (VEXILDA_STARTUP_CHILD):
+//   1      watched from the moment its application exists; prints what it saw when it ends
+//   order  prints what of the engine was loaded at the main window's first frame, and later
+//   quiet  the program alone, its pages on the site VEXILDA_CHILD_SITE names
 constexpr const char* kChild = "VEXILDA_STARTUP_CHILD";
 struct ChildWatch {
     BoxWatcher boxes;
@@ -53,9 +128,13 @@ struct ChildWatch {
 };
 ChildWatch* child = nullptr;
 
+OrderWatch* order = nullptr;
+
 void WatchChild()
 {
-    if (!qEnvironmentVariableIsSet(kChild))
+    if (qEnvironmentVariable(kChild) == QLatin1String("order"))
+        order = new OrderWatch;
+    if (qEnvironmentVariable(kChild) != QLatin1String("1"))
         return;
     child = new ChildWatch;
     child->windows.onMainWindowShown = [] {
@@ -68,7 +147,17 @@ Q_COREAPP_STARTUP_FUNCTION(WatchChild)
 
 int RunChild(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsSet("VEXILDA_CHILD_SITE"))
+        vexilda::SetCompanionBaseAddressForTesting(
+            qEnvironmentVariable("VEXILDA_CHILD_SITE").toStdString());
     const int code = vexilda::RunProgram(argc, argv);
+    if (order) {
+        std::printf("first-frame %s\nlater %s\n", qPrintable(order->atFirstFrame),
+                    qPrintable(order->later));
+        return code;
+    }
+    if (!child)
+        return code;
     std::printf("exit %d\nwindows %s\ndirection %s\nstylesheet [%s]\n", code,
                 qPrintable(child->windows.shown.join(',')), qPrintable(child->direction),
                 qPrintable(child->styleSheet));
@@ -84,16 +173,56 @@ class StartupTest : public QObject {
     Q_OBJECT
 
     // Runs the program's start in a child process; returns what it printed, line by line.
-    QStringList Child(const QStringList& arguments, const QProcessEnvironment& environment)
+    QStringList Child(const QStringList& arguments, const QProcessEnvironment& environment,
+                      const QString& mode = "1", QString program = {})
     {
         QProcess process;
         QProcessEnvironment env = environment;
-        env.insert(kChild, "1");
+        env.insert(kChild, mode);
         process.setProcessEnvironment(env);
-        process.start(QCoreApplication::applicationFilePath(), arguments);
+        process.start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
+                      arguments);
         if (!process.waitForFinished(60000))
             return {"the child did not end"};
         return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // A tree laid out as an installed one, under `root`: this test program in bin/, the given
+    // engine module (none when null) where the program looks for it. Returns the program.
+    static QString ProgramTree(const QString& root, const QByteArray* module)
+    {
+        QDir(root).mkpath("bin");
+        QDir(root).mkpath("lib/vexilda/modules");
+        const QString program =
+            root + "/bin/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QFile::copy(QCoreApplication::applicationFilePath(), program);
+        if (module) {
+            QFile file(root + "/lib/vexilda/modules/vexilda_web.so");
+            if (file.open(QIODevice::WriteOnly))
+                file.write(*module);
+        }
+        return program;
+    }
+    static QByteArray Contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QString BuiltModule()
+    {
+        return QCoreApplication::applicationDirPath() + "/../lib/vexilda/modules/vexilda_web.so";
+    }
+
+    // The failed start, as the child printed it.
+    static void VerifyFailedStart(const QStringList& out)
+    {
+        QCOMPARE(out.value(0), QString("exit 1"));
+        QCOMPARE(out.value(1), QString("windows "));
+        QCOMPARE(out.size(), 5);
+        QVERIFY(out[4].startsWith("box Application Error|"));
+        const QString text =
+            QString::fromUtf8(QByteArray::fromPercentEncoding(out[4].mid(22).toUtf8()));
+        QVERIFY2(kFailedStart.match(text).hasMatch(), qPrintable(text));
     }
 
 private slots:
@@ -145,13 +274,127 @@ private slots:
                      qPrintable(out.value(1)));
             return;
         }
-        QCOMPARE(out.value(0), QString("exit 1"));
-        QCOMPARE(out.value(1), QString("windows "));
-        QCOMPARE(out.size(), 5);
-        QVERIFY(out[4].startsWith("box Application Error|"));
-        const QString text =
-            QString::fromUtf8(QByteArray::fromPercentEncoding(out[4].mid(22).toUtf8()));
-        QVERIFY2(kFailedStart.match(text).hasMatch(), qPrintable(text));
+        VerifyFailedStart(out);
+    }
+
+    // A module that cannot be used is a failed start, decided before any window shows: never a
+    // crash, never a window with an empty pane.
+    void unusableModuleIsAFailedStart_data()
+    {
+        QTest::addColumn<QByteArray>("module");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("starts");
+        const QByteArray built = Contents(BuiltModule());
+        QVERIFY(built.size() > 8192);
+        QTest::newRow("missing") << QByteArray() << false << false;
+        QTest::newRow("empty") << QByteArray() << true << false;
+        QTest::newRow("text") << QByteArray("not a shared object\n") << true << false;
+        QTest::newRow("cut at 4096 bytes") << built.left(4096) << true << false;
+        QTest::newRow("cut in half") << built.left(built.size() / 2) << true << false;
+        QTest::newRow("cut before its last byte") << built.chopped(1) << true << false;
+        QTest::newRow("no factory") << Contents(VEXILDA_TEST_MODULE_NO_FACTORY) << true << false;
+        QTest::newRow("another build")
+            << Contents(VEXILDA_TEST_MODULE_OTHER_BUILD) << true << false;
+        QTest::newRow("this build") << built << true << true;
+    }
+    void unusableModuleIsAFailedStart()
+    {
+        QFETCH(QByteArray, module);
+        QFETCH(bool, present);
+        QFETCH(bool, starts);
+        QTemporaryDir root;
+        const QString program = ProgramTree(root.path(), present ? &module : nullptr);
+        const QStringList out = Child({}, QProcessEnvironment::systemEnvironment(), "1", program);
+        if (starts)
+            QCOMPARE(out.value(0), QString("exit 0"));
+        else
+            VerifyFailedStart(out);
+    }
+
+    // An installed program looks for its module in its own tree only: with it removed, the start
+    // fails, whatever lies in the build tree.
+    void installedProgramLoadsOnlyItsOwnModule()
+    {
+        QTemporaryDir prefix;
+        QProcess install;
+        install.start(VEXILDA_CMAKE_COMMAND,
+                      {"--install", VEXILDA_BUILD_DIR, "--prefix", prefix.path()});
+        QVERIFY(install.waitForFinished(120000));
+        QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+        QVERIFY(QFile::exists(prefix.path() + "/bin/vexilda"));
+        const QString module = prefix.path() + "/lib/vexilda/modules/vexilda_web.so";
+        QVERIFY(QFile::exists(module));
+        QVERIFY(QFile::remove(module));
+        const QString program = ProgramTree(prefix.path(), nullptr);
+        VerifyFailedStart(Child({}, QProcessEnvironment::systemEnvironment(), "1", program));
+    }
+
+    // Qt WebEngine comes in only after the main window's first frame, and OpenGL not at all
+    // (on Wayland, Qt's own client decorations may bring EGL up, in any Qt program).
+    void engineComesAfterTheFirstFrame()
+    {
+        const QStringList out = Child({}, QProcessEnvironment::systemEnvironment(), "order");
+        const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
+        QVERIFY2(out.value(0).startsWith("first-frame engine=0"), qPrintable(out.join('|')));
+        QVERIFY2(out.value(1).startsWith("later engine=1"), qPrintable(out.join('|')));
+        if (!wayland) {
+            QVERIFY2(out.value(0).endsWith("opengl=0"), qPrintable(out.value(0)));
+            QVERIFY2(out.value(1).endsWith("opengl=0"), qPrintable(out.value(1)));
+        }
+    }
+
+    // A healthy start of an unprivileged user, with the engine installed and its page served,
+    // prints nothing at all.
+    void healthyStartPrintsNothing()
+    {
+        RecordServer site;
+        const QString failure = site.Start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        site.SetMode("ping");
+        // The program's own tree, which another user can read, with its home and runtime folders.
+        QTemporaryDir root;
+        const QByteArray module = Contents(BuiltModule());
+        const QString program = ProgramTree(root.path(), &module);
+        QDir(root.path()).mkpath("home");
+        QDir(root.path()).mkpath("runtime");
+        const passwd* nobody = getpwnam("nobody");
+        QVERIFY(nobody);
+        const uid_t uid = geteuid() == 0 ? nobody->pw_uid : geteuid();
+        const gid_t gid = geteuid() == 0 ? nobody->pw_gid : getegid();
+        QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::ExeOther);
+        for (const char* folder : {"home", "runtime"}) {
+            const QByteArray path = (root.path() + '/' + folder).toLocal8Bit();
+            QVERIFY(chown(path.constData(), uid, gid) == 0 || geteuid() != 0);
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* set :
+             {"QTWEBENGINE_DISABLE_SANDBOX", "QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION",
+              "QTWEBENGINE_CHROMIUM_FLAGS", "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "XAUTHORITY",
+              "LSAN_OPTIONS"})
+            env.remove(set); // what this process or its runner set
+        env.insert("HOME", root.path() + "/home");
+        env.insert("XDG_RUNTIME_DIR", root.path() + "/runtime");
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        env.insert("VEXILDA_CHILD_SITE", site.Address());
+        env.insert(kChild, "quiet");
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setChildProcessModifier([uid, gid] {
+            if (getuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+                _exit(125);
+        });
+        process.start(program);
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(site.Requests().contains("GET /report/loaded?T=G 0") ||
+                                     process.state() != QProcess::Running,
+                                 30000);
+        QCOMPARE(process.state(), QProcess::Running);
+        process.terminate();
+        process.waitForFinished();
+        QCOMPARE(process.readAllStandardOutput() + process.readAllStandardError(), QByteArray());
     }
 
     // The program takes no arguments: Qt's own options change nothing.
