@@ -4,6 +4,7 @@
 // program does not obey; the web engine, which comes in only after the window's first frame; and
 // a healthy start, which prints nothing.
 #include "Startup.h"
+#include "CompanionNavigate.h"
 #include "CompanionPage.h"
 #include "Forms.h"
 #include "GuiSupport.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProcess>
@@ -124,9 +126,25 @@ constexpr const char* kChild = "VEXILDA_STARTUP_CHILD";
 struct ChildWatch {
     BoxWatcher boxes;
     WindowSpy windows;
-    QString direction, styleSheet;
+    QString direction, styleSheet, notice;
 };
+
 ChildWatch* child = nullptr;
+
+// With VEXILDA_CHILD_NOTICE set, the main window waits for what its web pane says of an engine
+// that could not be loaded, makes a request more and a press of "计算", then closes.
+void AwaitNotice(int waited)
+{
+    auto* label = Form1->WebBrowser1->Widget()->findChild<QLabel*>();
+    if (!label && waited < 30000) {
+        QTimer::singleShot(10, Form1->Widget(), [waited] { AwaitNotice(waited + 10); });
+        return;
+    }
+    child->notice = label ? label->text() : QStringLiteral("none");
+    vexilda::NavigateCompanion(*Form1->WebBrowser1, vexilda::CompanionPageKind::AnswerY);
+    QTest::mouseClick(Form1->Button1->Widget(), Qt::LeftButton);
+    Form1->Close();
+}
 
 OrderWatch* order = nullptr;
 
@@ -140,7 +158,10 @@ void WatchChild()
     child->windows.onMainWindowShown = [] {
         child->direction = QGuiApplication::isRightToLeft() ? "right-to-left" : "left-to-right";
         child->styleSheet = qApp->styleSheet();
-        Form1->Close();
+        if (qEnvironmentVariableIsSet("VEXILDA_CHILD_NOTICE"))
+            AwaitNotice(0);
+        else
+            Form1->Close();
     };
 }
 Q_COREAPP_STARTUP_FUNCTION(WatchChild)
@@ -158,9 +179,9 @@ int RunChild(int argc, char** argv)
     }
     if (!child)
         return code;
-    std::printf("exit %d\nwindows %s\ndirection %s\nstylesheet [%s]\n", code,
+    std::printf("exit %d\nwindows %s\ndirection %s\nstylesheet [%s]\nnotice %s\n", code,
                 qPrintable(child->windows.shown.join(',')), qPrintable(child->direction),
-                qPrintable(child->styleSheet));
+                qPrintable(child->styleSheet), qPrintable(child->notice));
     for (const BoxRecord& box : child->boxes.Boxes())
         std::printf("box %s|%s\n", qPrintable(box.caption),
                     qPrintable(box.rawText.toUtf8().toPercentEncoding()));
@@ -218,10 +239,10 @@ class StartupTest : public QObject {
     {
         QCOMPARE(out.value(0), QString("exit 1"));
         QCOMPARE(out.value(1), QString("windows "));
-        QCOMPARE(out.size(), 5);
-        QVERIFY(out[4].startsWith("box Application Error|"));
+        QCOMPARE(out.size(), 6);
+        QVERIFY(out[5].startsWith("box Application Error|"));
         const QString text =
-            QString::fromUtf8(QByteArray::fromPercentEncoding(out[4].mid(22).toUtf8()));
+            QString::fromUtf8(QByteArray::fromPercentEncoding(out[5].mid(22).toUtf8()));
         QVERIFY2(kFailedStart.match(text).hasMatch(), qPrintable(text));
     }
 
@@ -309,6 +330,23 @@ private slots:
             QCOMPARE(out.value(0), QString("exit 0"));
         else
             VerifyFailedStart(out);
+    }
+
+    // A module that passes the check but cannot be loaded after the first frame (a library it
+    // needs is gone): the pane says so, takes requests without keeping them, and the
+    // questionnaire goes on.
+    void moduleThatCannotLoadLeavesTheQuestionnaire()
+    {
+        QTemporaryDir root;
+        const QByteArray module = Contents(VEXILDA_TEST_MODULE_MISSING_LIBRARY);
+        const QString program = ProgramTree(root.path(), &module);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VEXILDA_CHILD_NOTICE", "1");
+        const QStringList out = Child({}, env, "1", program);
+        QCOMPARE(out.value(0), QString("exit 0"));
+        QCOMPARE(out.value(4), QStringLiteral("notice 网页组件无法载入，伴侣页面不能显示。"));
+        QCOMPARE(out.size(), 6); // one box: the verdict
+        QVERIFY2(out[5].startsWith("box Vexilda|"), qPrintable(out[5]));
     }
 
     // An installed program looks for its module in its own tree only: with it removed, the start
