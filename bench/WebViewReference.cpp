@@ -1,6 +1,6 @@
 // The reference of the page and memory figures: a bare program that shows one web view of the
 // given address at the size of the program's pane, as Qt draws it by default; with --software,
-// drawn as the program draws it: in software, with no OpenGL context.
+// drawn as the program draws it: in software, with no OpenGL at all.
 //   webview_reference [--software] URL
 #include <QApplication>
 #include <QOpenGLContext>
@@ -21,9 +21,11 @@ int main(int argc, char** argv)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0); // the engine refuses root otherwise
     const bool software = argc > 2 && std::strcmp(argv[1], "--software") == 0;
     if (software) {
-        // The engine asked for OpenGL when it was loaded; this draws in software instead, and
-        // gives the engine a shared context that is never made.
+        // The engine asked for OpenGL when it was loaded; this draws in software instead, gives
+        // the engine a shared context that is never made, and leaves the X platform's OpenGL
+        // off, as the program does.
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        setenv("QT_XCB_GL_INTEGRATION", "none", 0);
         qt_gl_set_global_share_context(new QOpenGLContext);
     } else {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
