@@ -1,6 +1,6 @@
 // An engine module that shows nothing: it takes every request and loads no page. The benchmark
 // puts it beside a copy of the program to have the same program without the web engine.
-#include "WebEngineModule.h"
+#include "platform/web/WebEngineModule.h"
 
 VEXILDA_WEB_DEFINE_BUILD_KEY;
 

@@ -2,10 +2,10 @@
 // companion pages on the site that VEXILDA_BENCH_SITE names (the benchmark's own), if set.
 #pragma once
 
-#include "CompanionPage.h"
-#include "Startup.h"
-#include "Unit1.h"
-#include "WebBrowser.h"
+#include "companion/CompanionPage.h"
+#include "platform/web/WebBrowser.h"
+#include "window/Startup.h"
+#include "window/Unit1.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "CompanionBindings.h"
+#include "companion/CompanionBindings.h"
 
 #include <array>
 

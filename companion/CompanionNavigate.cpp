@@ -1,4 +1,4 @@
-#include "CompanionNavigate.h"
+#include "companion/CompanionNavigate.h"
 
 namespace vexilda {
 

@@ -1,8 +1,8 @@
 // Requests a companion page in the web pane.
 #pragma once
 
-#include "CompanionPage.h"
-#include "WebBrowser.h"
+#include "companion/CompanionPage.h"
+#include "platform/web/WebBrowser.h"
 
 namespace vexilda {
 

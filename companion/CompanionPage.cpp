@@ -1,6 +1,6 @@
-#include "CompanionPage.h"
+#include "companion/CompanionPage.h"
 
-#include "CompanionConfig.h"
+#include "companion/CompanionConfig.h"
 
 namespace vexilda {
 

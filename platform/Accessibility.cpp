@@ -1,7 +1,7 @@
 // The accessibility bridge: how the layer's widgets read to assistive technology where Qt alone
 // would read them otherwise. Panels read as groups, options as radio buttons (Qt would say check
 // boxes, as the layer does its own exclusivity), and decoration not at all.
-#include "Widgets.h"
+#include "platform/Widgets.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

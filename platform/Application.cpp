@@ -1,8 +1,8 @@
 // The application object: the message loop, the creation of the forms, and the top-level error
 // handling with its boxes.
-#include "Forms.h"
-#include "ThrowSite.h"
-#include "Widgets.h"
+#include "platform/Forms.h"
+#include "platform/ThrowSite.h"
+#include "platform/Widgets.h"
 
 #include <QApplication>
 #include <QTimer>

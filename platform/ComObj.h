@@ -1,7 +1,7 @@
 // Errors of the component layer (the web browser control and the apartment).
 #pragma once
 
-#include "Windows.h"
+#include "platform/Windows.h"
 
 #include <exception>
 #include <string>

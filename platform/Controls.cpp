@@ -1,7 +1,7 @@
 // The standard controls: label, edit, panel, option and button, with the rules of each, and the
 // control tree they sit in.
-#include "Forms.h"
-#include "Widgets.h"
+#include "platform/Forms.h"
+#include "platform/Widgets.h"
 
 #include <QFocusEvent>
 #include <QFontMetrics>

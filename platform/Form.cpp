@@ -1,8 +1,8 @@
 // The form: the main window's frame with its menu bar and client area, built from its stored
 // layout; its placement, show state and first focus.
-#include "ComObj.h"
-#include "Forms.h"
-#include "Widgets.h"
+#include "platform/ComObj.h"
+#include "platform/Forms.h"
+#include "platform/Widgets.h"
 
 #include <QAction>
 #include <QApplication>

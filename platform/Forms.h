@@ -2,7 +2,7 @@
 // stored layout, and the standard controls, on Qt Widgets. No Qt type appears here.
 #pragma once
 
-#include "Windows.h"
+#include "platform/Windows.h"
 
 #include <cstdint>
 #include <exception>

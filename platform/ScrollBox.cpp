@@ -1,7 +1,7 @@
 // The scroll box: a one-pixel border around a view of its content, a vertical scroll bar while
 // the content is taller than the view, and scrolling to whatever control inside takes the focus.
-#include "Forms.h"
-#include "Widgets.h"
+#include "platform/Forms.h"
+#include "platform/Widgets.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>

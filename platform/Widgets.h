@@ -2,7 +2,7 @@
 // The program never includes this.
 #pragma once
 
-#include "Forms.h"
+#include "platform/Forms.h"
 
 #include <QColor>
 #include <QLabel>

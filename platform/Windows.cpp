@@ -1,7 +1,7 @@
-#include "Windows.h"
+#include "platform/Windows.h"
 
-#include "Forms.h"
-#include "MessageBox.h"
+#include "platform/Forms.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QClipboard>

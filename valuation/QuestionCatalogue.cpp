@@ -1,4 +1,4 @@
-#include "QuestionCatalogue.h"
+#include "valuation/QuestionCatalogue.h"
 
 #include <stdexcept>
 #include <vector>

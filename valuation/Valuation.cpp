@@ -1,6 +1,6 @@
-#include "Valuation.h"
+#include "valuation/Valuation.h"
 
-#include "Exception.h"
+#include "valuation/Exception.h"
 
 #include <array>
 #include <cstdint>

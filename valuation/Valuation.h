@@ -1,7 +1,7 @@
 // The valuation rules: the answers to a value in yuan, and the text-to-number conversion.
 #pragma once
 
-#include "AnswerSheet.h"
+#include "valuation/AnswerSheet.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // The message that states the result of one valuation.
 #pragma once
 
-#include "Valuation.h"
+#include "valuation/Valuation.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
-#include "Dialogs.h"
+#include "window/Dialogs.h"
 
-#include "Forms.h"
-#include "Unit1.h"
+#include "platform/Forms.h"
+#include "window/Unit1.h"
 
 namespace vexilda {
 

@@ -1,15 +1,15 @@
-#include "Layout.h"
+#include "window/Layout.h"
 
-#include "CompanionBindings.h"
-#include "QuestionCatalogue.h"
-#include "WebBrowser.h"
+#include "companion/CompanionBindings.h"
+#include "platform/web/WebBrowser.h"
+#include "valuation/QuestionCatalogue.h"
 
 #include <array>
 
-#include "icons/vexilda_16_16.xpm"
-#include "icons/vexilda_16_256.xpm"
-#include "icons/vexilda_32_16.xpm"
-#include "icons/vexilda_32_256.xpm"
+#include "window/icons/vexilda_16_16.xpm"
+#include "window/icons/vexilda_16_256.xpm"
+#include "window/icons/vexilda_32_16.xpm"
+#include "window/icons/vexilda_32_256.xpm"
 #include <vector>
 
 namespace vexilda {

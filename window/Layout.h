@@ -2,7 +2,7 @@
 // table so that every name and caption is written once.
 #pragma once
 
-#include "Forms.h"
+#include "platform/Forms.h"
 
 namespace vexilda {
 

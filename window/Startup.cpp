@@ -1,9 +1,9 @@
-#include "Startup.h"
+#include "window/Startup.h"
 
-#include "Dialogs.h"
-#include "Forms.h"
-#include "Unit1.h"
-#include "WebBrowser.h"
+#include "platform/Forms.h"
+#include "platform/web/WebBrowser.h"
+#include "window/Dialogs.h"
+#include "window/Unit1.h"
 
 namespace vexilda {
 

@@ -1,11 +1,11 @@
-#include "Unit1.h"
+#include "window/Unit1.h"
 
-#include "CompanionNavigate.h"
-#include "Dialogs.h"
-#include "Layout.h"
-#include "QuestionCatalogue.h"
-#include "Valuation.h"
-#include "Verdict.h"
+#include "companion/CompanionNavigate.h"
+#include "valuation/QuestionCatalogue.h"
+#include "valuation/Valuation.h"
+#include "valuation/Verdict.h"
+#include "window/Dialogs.h"
+#include "window/Layout.h"
 
 #include <stdexcept>
 

@@ -1,9 +1,9 @@
 // The main window: the questionnaire pane on the left, the companion web pane on the right.
 #pragma once
 
-#include "AnswerSheet.h"
-#include "Forms.h"
-#include "WebBrowser.h"
+#include "platform/Forms.h"
+#include "platform/web/WebBrowser.h"
+#include "valuation/AnswerSheet.h"
 
 #include <array>
 

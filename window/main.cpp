@@ -1,3 +1,3 @@
-#include "Startup.h"
+#include "window/Startup.h"
 
 int main(int argc, char** argv) { return vexilda::RunProgram(argc, argv); }

@@ -2,7 +2,7 @@
 // and the COM types it takes. Shared by the pane's control and the engine modules behind it.
 #pragma once
 
-#include "Windows.h"
+#include "platform/Windows.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ModuleFile.h"
+#include "platform/web/ModuleFile.h"
 
 #include <cstring>
 #include <dlfcn.h>

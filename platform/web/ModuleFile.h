@@ -3,7 +3,7 @@
 // is held open from the check to the load, so the file examined is the file loaded.
 #pragma once
 
-#include "WebEngineModule.h"
+#include "platform/web/WebEngineModule.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "WebBrowser.h"
+#include "platform/web/WebBrowser.h"
 
-#include "ComObj.h"
-#include "ModuleFile.h"
-#include "WebEngineModule.h"
+#include "platform/ComObj.h"
+#include "platform/web/ModuleFile.h"
+#include "platform/web/WebEngineModule.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 // frame is on the screen.
 #pragma once
 
-#include "BrowserInterface.h"
-#include "Forms.h"
+#include "platform/Forms.h"
+#include "platform/web/BrowserInterface.h"
 
 #include <cstdint>
 #include <memory>

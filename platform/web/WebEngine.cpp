@@ -1,6 +1,6 @@
 // The web engine behind the pane, a module of its own (the seam is WebEngineModule.h): the
 // program loads it, and with it Qt WebEngine, only after its window's first frame.
-#include "WebEngineModule.h"
+#include "platform/web/WebEngineModule.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

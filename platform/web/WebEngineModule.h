@@ -3,8 +3,8 @@
 // for them and the build key before it loads it, and calls the factory once.
 #pragma once
 
-#include "BrowserInterface.h"
-#include "WebEngineBuildKey.h"
+#include "platform/web/BrowserInterface.h"
+#include "platform/web/WebEngineBuildKey.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
-#include "CompanionPage.h"
-#include "CompanionBindings.h"
-#include "QuestionCatalogue.h"
+#include "companion/CompanionPage.h"
+#include "companion/CompanionBindings.h"
+#include "valuation/QuestionCatalogue.h"
 
 #include <gtest/gtest.h>
 

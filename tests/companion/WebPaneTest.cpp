@@ -1,13 +1,13 @@
 // The web pane's requests against a real HTTP server on 127.0.0.1 that records each one.
-#include "CompanionBindings.h"
-#include "CompanionNavigate.h"
-#include "GuiSupport.h"
-#include "GuiTestMain.h"
-#include "QuestionCatalogue.h"
-#include "RecordServer.h"
-#include "RecordingBrowser.h"
-#include "Startup.h"
-#include "Unit1.h"
+#include "companion/CompanionBindings.h"
+#include "companion/CompanionNavigate.h"
+#include "tests/support/GuiSupport.h"
+#include "tests/support/GuiTestMain.h"
+#include "tests/support/RecordServer.h"
+#include "tests/support/RecordingBrowser.h"
+#include "valuation/QuestionCatalogue.h"
+#include "window/Startup.h"
+#include "window/Unit1.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // ComputeValue over sheets built from any bytes: seven field texts of any bytes, then any set of
 // checked options. A valuation returns or throws an EConvertError that quotes one of the field
 // texts; it returns when every text converts; valuing the same sheet again gives the same outcome.
-#include "Exception.h"
-#include "QuestionCatalogue.h"
-#include "Valuation.h"
+#include "valuation/Exception.h"
+#include "valuation/QuestionCatalogue.h"
+#include "valuation/Valuation.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

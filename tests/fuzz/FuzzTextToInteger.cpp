@@ -1,7 +1,7 @@
 // TextToInteger over any bytes: a success survives a round trip through its decimal form and
 // does not depend on leading blanks; a failure is exactly an EConvertError quoting the text.
-#include "Exception.h"
-#include "Valuation.h"
+#include "valuation/Exception.h"
+#include "valuation/Valuation.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "GuiSupport.h"
+#include "tests/support/GuiSupport.h"
 
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
-#include "Startup.h"
-#include "Unit1.h"
+#include "window/Startup.h"
+#include "window/Unit1.h"
 
 #include <QAbstractButton>
 #include <QApplication>

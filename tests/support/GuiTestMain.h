@@ -2,9 +2,9 @@
 // each test object in turn.
 #pragma once
 
-#include "Forms.h"
-#include "Startup.h"
-#include "WebBrowser.h"
+#include "platform/Forms.h"
+#include "platform/web/WebBrowser.h"
+#include "window/Startup.h"
 
 #include <QApplication>
 #include <QTest>

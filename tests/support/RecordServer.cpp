@@ -1,4 +1,4 @@
-#include "RecordServer.h"
+#include "tests/support/RecordServer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // A double of the web pane's interface that records each request, or refuses it.
 #pragma once
 
-#include "WebBrowser.h"
+#include "platform/web/WebBrowser.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 #include "MapSheet.h"
-#include "QuestionCatalogue.h"
+#include "valuation/QuestionCatalogue.h"
 
 #include <gtest/gtest.h>
 

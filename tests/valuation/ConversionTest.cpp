@@ -1,5 +1,5 @@
-#include "Exception.h"
-#include "Valuation.h"
+#include "valuation/Exception.h"
+#include "valuation/Valuation.h"
 
 #include <gtest/gtest.h>
 

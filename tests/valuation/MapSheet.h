@@ -1,7 +1,7 @@
 // An answer sheet held in plain maps, starting as the window opens.
 #pragma once
 
-#include "AnswerSheet.h"
+#include "valuation/AnswerSheet.h"
 
 #include <map>
 #include <set>

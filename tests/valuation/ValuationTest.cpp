@@ -1,7 +1,7 @@
-#include "Valuation.h"
-#include "Exception.h"
+#include "valuation/Valuation.h"
 #include "MapSheet.h"
-#include "QuestionCatalogue.h"
+#include "valuation/Exception.h"
+#include "valuation/QuestionCatalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Verdict.h"
+#include "valuation/Verdict.h"
 
 #include <gtest/gtest.h>
 

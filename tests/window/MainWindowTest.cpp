@@ -1,7 +1,7 @@
 // The shell of the main window: menu, boxes, error handling, panes and show state.
-#include "Dialogs.h"
-#include "GuiSupport.h"
-#include "Unit1.h"
+#include "tests/support/GuiSupport.h"
+#include "window/Dialogs.h"
+#include "window/Unit1.h"
 
 #include <QAccessible>
 #include <QApplication>

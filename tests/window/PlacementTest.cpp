@@ -1,10 +1,10 @@
 // Placement on the desktop the offscreen screen configuration gives (VEXILDA_TEST_DESKTOP names
 // it: 1024x768, 800x600, or the two side by side): the main window at its first showing, and the
 // error box on the monitor of the window that was active.
-#include "Dialogs.h"
-#include "GuiSupport.h"
-#include "GuiTestMain.h"
-#include "Unit1.h"
+#include "tests/support/GuiSupport.h"
+#include "tests/support/GuiTestMain.h"
+#include "window/Dialogs.h"
+#include "window/Unit1.h"
 
 #include <QApplication>
 #include <QScreen>

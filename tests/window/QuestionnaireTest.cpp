@@ -1,8 +1,8 @@
 // The questionnaire pane driven with real mouse and key events: layout, scrolling, keyboard
 // order, option pairs, digit-only fields and the Calculate handler.
-#include "GuiSupport.h"
-#include "QuestionCatalogue.h"
-#include "Unit1.h"
+#include "tests/support/GuiSupport.h"
+#include "valuation/QuestionCatalogue.h"
+#include "window/Unit1.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,16 +1,16 @@
 // A long seeded run of what a person does in the questionnaire pane, with the invariants
 // checked after every step. VEXILDA_RANDOM_SEED and VEXILDA_RANDOM_STEPS override the defaults.
-#include "CompanionBindings.h"
-#include "CompanionPage.h"
-#include "Dialogs.h"
-#include "Exception.h"
-#include "GuiSupport.h"
-#include "GuiTestMain.h"
-#include "QuestionCatalogue.h"
-#include "RecordingBrowser.h"
-#include "Unit1.h"
-#include "Valuation.h"
-#include "Verdict.h"
+#include "companion/CompanionBindings.h"
+#include "companion/CompanionPage.h"
+#include "tests/support/GuiSupport.h"
+#include "tests/support/GuiTestMain.h"
+#include "tests/support/RecordingBrowser.h"
+#include "valuation/Exception.h"
+#include "valuation/QuestionCatalogue.h"
+#include "valuation/Valuation.h"
+#include "valuation/Verdict.h"
+#include "window/Dialogs.h"
+#include "window/Unit1.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // Engine modules the start must refuse: one of another build (its key differs), one without its
 // factory (VEXILDA_NO_FACTORY), and one that needs a library (VEXILDA_NEEDS_LIBRARY) which is gone
 // when it is loaded; built as VEXILDA_TEST_LIBRARY, that library.
-#include "WebEngineModule.h"
+#include "platform/web/WebEngineModule.h"
 
 #ifdef VEXILDA_TEST_LIBRARY
 extern "C" __attribute__((visibility("default"))) int VexildaTestNeeded() { return 0; }

@@ -3,13 +3,13 @@
 // web engine that is not installed or a module that cannot be used; Qt's own options, which the
 // program does not obey; the web engine, which comes in only after the window's first frame; and
 // a healthy start, which prints nothing.
-#include "Startup.h"
-#include "CompanionNavigate.h"
-#include "CompanionPage.h"
-#include "Forms.h"
-#include "GuiSupport.h"
-#include "RecordServer.h"
-#include "Unit1.h"
+#include "window/Startup.h"
+#include "companion/CompanionNavigate.h"
+#include "companion/CompanionPage.h"
+#include "platform/Forms.h"
+#include "tests/support/GuiSupport.h"
+#include "tests/support/RecordServer.h"
+#include "window/Unit1.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "GuiTestMain.h"
+#include "tests/support/GuiTestMain.h"
 
 QObject* MakeMainWindowTest();
 QObject* MakeQuestionnaireTest();
