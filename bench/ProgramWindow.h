@@ -3,6 +3,7 @@
 #pragma once
 
 #include "companion/CompanionPage.h"
+#include "companion/Testing.h"
 #include "platform/web/WebBrowser.h"
 #include "window/Startup.h"
 #include "window/Unit1.h"

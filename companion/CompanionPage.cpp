@@ -1,6 +1,7 @@
 #include "companion/CompanionPage.h"
 
 #include "companion/CompanionConfig.h"
+#include "companion/Testing.h"
 
 namespace vexilda {
 

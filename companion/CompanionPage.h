@@ -12,8 +12,6 @@ inline constexpr std::string_view CompanionPagePath = "/soft/Quorvel.aspx";
 
 // Scheme and host of the maker's site, fixed when the program is built.
 std::string_view CompanionBaseAddress();
-// Tests and benchmarks point the pages at a site of their own; empty restores the built-in one.
-void SetCompanionBaseAddressForTesting(std::string address);
 
 std::string_view CompanionPageQuery(CompanionPageKind kind);
 std::string CompanionPageAddress(CompanionPageKind kind);

@@ -43,11 +43,12 @@ bool AllDigits(const QString& text)
 
 } // namespace
 
-void SetWhite(QWidget* widget)
+void SetColor(QWidget* widget, TColor color)
 {
+    const QColor rgb(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Window, rgb);
+    palette.setColor(QPalette::Base, rgb);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
@@ -281,12 +282,6 @@ void TControl::Load(const TControlRecord& record)
         LoadControlData(record.ControlData);
 }
 
-TRect TControl::BoundsRect() const
-{
-    const QRect g = widget_->geometry();
-    return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
-}
-
 void TControl::SetBounds(int left, int top, int width, int height)
 {
     widget_->setGeometry(left, top, std::max(0, width), std::max(0, height));
@@ -299,7 +294,6 @@ void TControl::SetAlign(TAlign align)
         parent_->Realign();
 }
 
-bool TControl::Focused() const { return widget_->hasFocus(); }
 void TControl::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
 
 void TControl::Click()
@@ -405,15 +399,6 @@ int TEdit::MaxLength() const { return static_cast<QLineEdit*>(Widget())->maxLeng
 void TEdit::SetMaxLength(int length)
 {
     static_cast<QLineEdit*>(Widget())->setMaxLength(length > 0 ? length : 32767);
-}
-int TEdit::SelStart() const
-{
-    auto* edit = static_cast<QLineEdit*>(Widget());
-    return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-}
-int TEdit::SelLength() const
-{
-    return static_cast<int>(static_cast<QLineEdit*>(Widget())->selectedText().size());
 }
 
 void TEdit::Load(const TControlRecord& record)

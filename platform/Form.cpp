@@ -2,6 +2,7 @@
 // layout; its placement, show state and first focus.
 #include "platform/ComObj.h"
 #include "platform/Forms.h"
+#include "platform/Testing.h"
 #include "platform/Widgets.h"
 
 #include <QAction>
@@ -40,8 +41,6 @@ public:
     explicit FormWidget(TForm* owner) : owner_(owner)
     {
         setCentralWidget(new QWidget(this));
-        SetWhite(centralWidget());
-        SetWhite(this);
         // No limits on the window's size: the layout sets no minimum from its contents.
         layout()->setSizeConstraint(QLayout::SetNoConstraint);
     }
@@ -82,6 +81,8 @@ TForm::TForm(const TFormRecord& layout, const TMethodTable& methods)
 {
     QMainWindow* frame = FrameOf(this);
     SetClientWidget(frame->centralWidget());
+    SetColor(frame, layout.Color);
+    SetColor(frame->centralWidget(), layout.Color);
     SetName(std::string(layout.Name));
     components_.emplace(Name(), this);
 
@@ -127,14 +128,12 @@ TForm::TForm(const TFormRecord& layout, const TMethodTable& methods)
             if (r.Parent.empty()) {
                 QMenu* menu = frame->menuBar()->addMenu(Q(r.Caption));
                 menus[r.Name] = menu;
-                item->action_ = menu->menuAction();
                 menu_->Items.push_back(raw);
             } else {
                 QAction* action = menus.at(r.Parent)->addAction(Q(r.Caption));
                 QObject::connect(
                     action, &QAction::triggered, frame, [raw] { raw->Click(); },
                     Qt::QueuedConnection);
-                item->action_ = action;
                 for (auto& parentItem : menuItems_)
                     if (parentItem->Name() == r.Parent)
                         parentItem->Items.push_back(raw);
@@ -226,10 +225,6 @@ TWindowState TForm::WindowState() const
     return wsNormal;
 }
 
-TRect TForm::ClientRect() const
-{
-    return {0, 0, ClientWidget()->width(), ClientWidget()->height()};
-}
 int TForm::ClientWidth() const { return ClientWidget()->width(); }
 int TForm::ClientHeight() const { return ClientWidget()->height(); }
 int TForm::Left() const { return Widget()->pos().x(); }

@@ -1,7 +1,9 @@
 // The form library the program is written against: an application object, forms built from a
-// stored layout, and the standard controls, on Qt Widgets. No Qt type appears here.
+// stored layout (platform/FormLayout.h), and the standard controls, on Qt Widgets. Qt appears
+// here only as the widget a control stands for (Widget()), for the layer's rooms and the tests.
 #pragma once
 
+#include "platform/FormLayout.h"
 #include "platform/Windows.h"
 
 #include <cstdint>
@@ -24,78 +26,7 @@ public:
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
-enum TAlign { alNone, alLeft, alClient };
-enum TPosition { poDesigned, poDesktopCenter };
 enum TWindowState { wsNormal, wsMaximized, wsMinimized };
-using TColor = std::uint32_t; // 0x00BBGGRR
-inline constexpr TColor clWhite = 0x00FFFFFF;
-
-struct TRect {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
-    bool operator==(const TRect&) const = default;
-};
-
-class TWinControl;
-class TForm;
-class TControl;
-
-// The class of a control in a layout: makes the control inside its parent.
-using TControlClass = TControl* (*)(TWinControl* parent);
-
-// One control of a stored layout. Positions are at the layout's pixels per inch and text height.
-struct TControlRecord {
-    std::string_view Name{};
-    TControlClass Class{};
-    std::string_view Parent{}; // empty: the form's client area
-    int Left = 0, Top = 0, Width = 0, Height = 0;
-    int TabOrder = -1;          // -1: none
-    std::string_view Caption{}; // caption, or an edit's text
-    TAlign Align = alNone;
-    bool AutoSize = false;                       // labels: size to the text
-    int MaxLength = 0;                           // edits: 0 for no limit
-    std::string_view OnClick{};                  // name of the handler bound to the click event
-    std::span<const std::uint8_t> ControlData{}; // stored state of a hosted control
-    std::string_view FocusControl{};             // labels: the control the label names
-};
-
-struct TMenuItemRecord {
-    std::string_view Name{};
-    std::string_view Parent{}; // empty: the menu bar
-    std::string_view Caption{};
-    std::string_view OnClick{};
-};
-
-struct TFontRecord {
-    std::string_view Name{};
-    int Height = 0; // negative: character height in pixels
-};
-
-struct TFormRecord {
-    std::string_view Name{};
-    std::string_view Caption{};
-    int Left = 0, Top = 0, Width = 0, Height = 0; // outer size, frame and menu bar included
-    int ClientWidth = 0, ClientHeight = 0;
-    TPosition Position{};
-    TColor Color{};
-    TFontRecord Font{};
-    int PixelsPerInch = 96, TextHeight = 13;
-    std::string_view MenuName{};
-    std::string_view OnCreate{};
-    std::span<const TMenuItemRecord> Menu{};
-    std::span<const TControlRecord> Controls{};
-    std::span<const char* const* const>
-        Icon{}; // the program's icon, one XPM image a size and depth
-};
-
-// Layout scale: the font height is scaled by dpi/96, then positions by textHeight/designed.
-struct TScale {
-    int Multiplier = 1, Divisor = 1;
-    int operator()(int v) const { return Multiplier == Divisor ? v : v * Multiplier / Divisor; }
-};
-TScale LayoutScale(int designedTextHeight, int actualTextHeight);
-int ScaledFontHeight(int height, int designedPixelsPerInch, int displayPixelsPerInch);
 
 class TComponent : public TObject {
 public:
@@ -121,13 +52,11 @@ public:
     virtual int InnerMargin() const { return 0; }
 
     // Bounds in the parent's client coordinates, in pixels.
-    TRect BoundsRect() const;
     void SetBounds(int left, int top, int width, int height);
     TAlign Align() const { return align_; }
     void SetAlign(TAlign align);
     int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int order) { tabOrder_ = order; }
-    bool Focused() const;
     void SetFocus();
     // Takes what its class reads of its layout record (caption, text, length); the form has set
     // the name, bounds, tab position and click handler.
@@ -192,8 +121,6 @@ public:
     void SetText(std::string_view text);
     int MaxLength() const;
     void SetMaxLength(int length);
-    int SelStart() const;
-    int SelLength() const;
     int InnerMargin() const override { return 1; } // its one-pixel border
     void Load(const TControlRecord& record) override;
     static TControl* Create(TWinControl* parent) { return new TEdit(parent); }
@@ -264,7 +191,6 @@ public:
 private:
     friend class TForm;
     std::string caption_;
-    void* action_ = nullptr;
 };
 
 class TMainMenu : public TComponent {
@@ -282,13 +208,11 @@ public:
     void Close();
     void Show();
     TWindowState WindowState() const;
-    TRect ClientRect() const;
     int ClientWidth() const;
     int ClientHeight() const;
     // The position and outer size the placement rule works with.
     int Left() const;
     int Top() const;
-    const TScale& Scale() const { return scale_; }
 
     TComponent* FindComponent(std::string_view name) const;
     template <class T> T* Find(std::string_view name) const
@@ -337,8 +261,6 @@ public:
     }
     // Shows the main form and runs the message loop until it closes. Returns the exit code.
     int Run();
-    bool Terminated() const { return terminated_; }
-    int ExitCode() const { return exitCode_; }
     TForm* MainForm() const { return mainForm_; }
 
     // Runs a handler under the top-level error handling: an error ends the handler and goes
@@ -361,7 +283,3 @@ private:
 };
 
 extern TApplication* Application;
-
-// A control whose creation fails, for tests of a failed start: the next control of that name
-// that a layout creates throws instead.
-void FailControlCreationForTesting(std::string name);

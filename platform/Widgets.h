@@ -23,8 +23,9 @@ inline QString Q(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// White window and base colours, filled.
-void SetWhite(QWidget* widget);
+// The window and base colours of a widget, filled.
+void SetColor(QWidget* widget, TColor color);
+inline void SetWhite(QWidget* widget) { SetColor(widget, clWhite); }
 
 // The children of a control that have a tab position, in tab order.
 std::vector<TControl*> ByTabOrder(const TWinControl* parent);

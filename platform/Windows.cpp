@@ -2,6 +2,7 @@
 
 #include "platform/Forms.h"
 #include "platform/MessageBox.h"
+#include "platform/Testing.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -127,8 +128,6 @@ LONG SetWindowLongA(HWND window, int index, LONG value)
     return previous;
 }
 
-HWND GetCapture() { return reinterpret_cast<HWND>(QWidget::mouseGrabber()); }
-
 bool ReleaseCapture()
 {
     if (QWidget* grabber = QWidget::mouseGrabber())
@@ -143,8 +142,6 @@ void CoUninitialize()
     if (apartmentDepth > 0)
         --apartmentDepth;
 }
-
-bool CoIsInitialized() { return apartmentDepth > 0; }
 
 int GetStartupShowCommand() { return startupShowCommand; }
 void SetStartupShowCommand(int command) { startupShowCommand = command; }

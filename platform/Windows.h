@@ -38,23 +38,18 @@ LONG SetWindowLongA(HWND window, int index, LONG value);
 
 // Cancels the mouse capture, if a window holds it.
 bool ReleaseCapture();
-HWND GetCapture();
 
 // The single-threaded apartment of the calling thread.
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
-// Whether the calling thread is inside an apartment entered with CoInitialize.
-bool CoIsInitialized();
 
 // The show command the program was started with.
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOWMAXIMIZED = 3;
 inline constexpr int SW_SHOWMINNOACTIVE = 7;
 int GetStartupShowCommand();
-// Linux gives a program no show command; tests choose one here.
-void SetStartupShowCommand(int command);
 
 // The virtual screen that spans all monitors.
 inline constexpr int SM_CXVIRTUALSCREEN = 78;

@@ -6,13 +6,13 @@
 
 namespace vexilda {
 
-// Base of every error the program raises: a message and the class name shown for it.
+// Base of every error the program raises, with its message; the class name shown for an error is
+// that of its type.
 class Exception : public std::exception {
 public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
 
     const std::string& Message() const noexcept { return message_; }
-    virtual const char* ClassName() const noexcept { return "Exception"; }
     const char* what() const noexcept override { return message_.c_str(); }
 
 private:
@@ -23,7 +23,6 @@ private:
 class EConvertError : public Exception {
 public:
     using Exception::Exception;
-    const char* ClassName() const noexcept override { return "EConvertError"; }
 };
 
 } // namespace vexilda

@@ -2,6 +2,7 @@
 
 #include "platform/ComObj.h"
 #include "platform/web/ModuleFile.h"
+#include "platform/web/Testing.h"
 #include "platform/web/WebEngineModule.h"
 
 #include <QCoreApplication>
@@ -327,7 +328,10 @@ IWebBrowser2* TWebBrowser::DefaultInterface()
     return interface_;
 }
 
-void TWebBrowser::SetInterfaceForTesting(IWebBrowser2* browser) { interface_ = browser; }
+void SetWebBrowserInterfaceForTesting(TWebBrowser& control, IWebBrowser2* browser)
+{
+    control.interface_ = browser;
+}
 
 namespace {
 

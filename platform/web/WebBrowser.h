@@ -31,10 +31,9 @@ public:
     void LoadControlData(std::span<const std::uint8_t> data) override;
     // Brings the control up if needed and gives its interface, held for the control's life.
     IWebBrowser2* DefaultInterface();
-    // Tests put a double of the control's interface in place.
-    void SetInterfaceForTesting(IWebBrowser2* browser);
 
 private:
+    friend void SetWebBrowserInterfaceForTesting(TWebBrowser& control, IWebBrowser2* browser);
     class Engine;
     std::unique_ptr<ModuleFile> module_;
     std::unique_ptr<Engine> engine_;

@@ -1,5 +1,6 @@
 #include "companion/CompanionPage.h"
 #include "companion/CompanionBindings.h"
+#include "companion/Testing.h"
 #include "valuation/QuestionCatalogue.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,9 @@
 // The web pane's requests against a real HTTP server on 127.0.0.1 that records each one.
 #include "companion/CompanionBindings.h"
 #include "companion/CompanionNavigate.h"
+#include "companion/Testing.h"
+#include "platform/Testing.h"
+#include "platform/web/Testing.h"
 #include "tests/support/GuiSupport.h"
 #include "tests/support/GuiTestMain.h"
 #include "tests/support/RecordServer.h"
@@ -298,7 +301,7 @@ private slots:
     void requestsArePlainAndMadeBeforeTheBox()
     {
         RecordingBrowser browser;
-        Form1->WebBrowser1->SetInterfaceForTesting(&browser);
+        SetWebBrowserInterfaceForTesting(*Form1->WebBrowser1, &browser);
         std::size_t callsWhenBoxShown = 99;
         BoxWatcher watcher([&](QWidget*) { callsWhenBoxShown = browser.calls.size(); });
         static_cast<QLineEdit*>(W("Edit61"))->setText("11");
@@ -329,7 +332,7 @@ private slots:
         RecordingBrowser browser;
         browser.result = result;
         browser.description = description.toStdString();
-        Form1->WebBrowser1->SetInterfaceForTesting(&browser);
+        SetWebBrowserInterfaceForTesting(*Form1->WebBrowser1, &browser);
         BoxWatcher watcher;
         Click("Rb3Y");
         QCOMPARE(watcher.Boxes().size(), std::size_t(1));

@@ -1,4 +1,5 @@
 // The shell of the main window: menu, boxes, error handling, panes and show state.
+#include "platform/Testing.h"
 #include "tests/support/GuiSupport.h"
 #include "window/Dialogs.h"
 #include "window/Unit1.h"

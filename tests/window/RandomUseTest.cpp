@@ -2,6 +2,7 @@
 // checked after every step. VEXILDA_RANDOM_SEED and VEXILDA_RANDOM_STEPS override the defaults.
 #include "companion/CompanionBindings.h"
 #include "companion/CompanionPage.h"
+#include "platform/web/Testing.h"
 #include "tests/support/GuiSupport.h"
 #include "tests/support/GuiTestMain.h"
 #include "tests/support/RecordingBrowser.h"
@@ -126,7 +127,7 @@ private slots:
 
         OpenForm1();
         RecordingBrowser browser;
-        Form1->WebBrowser1->SetInterfaceForTesting(&browser);
+        SetWebBrowserInterfaceForTesting(*Form1->WebBrowser1, &browser);
         BoxWatcher watcher;
 
         // Each press notes the box and the requests it must give, from the widgets.
