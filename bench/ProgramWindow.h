@@ -23,7 +23,8 @@ inline TForm1* OpenProgramWindow()
 {
     UseBenchSite();
     vexilda::SetUpApplication();
-    vexilda::OpenMainWindow();
+    Application->CreateForm(Form1);
+    Application->ShowMainForm();
     (void)QTest::qWaitForWindowActive(Form1->Widget());
     return Form1;
 }

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -63,7 +66,7 @@ TApplication::TApplication(int& argc, char** argv)
 
 TApplication::~TApplication()
 {
-    forms_.clear();
+    std::exchange(forms_, {}).clear();
     if (initialized_)
         CoUninitialize();
     if (Application == this)
@@ -93,12 +96,30 @@ void TApplication::CreateFormWith(const std::function<TForm*()>& make)
         mainForm_ = form;
 }
 
+void TApplication::FormDestroyed(TForm* form)
+{
+    const auto it = std::find_if(forms_.begin(), forms_.end(),
+                                 [form](const std::unique_ptr<TForm>& f) { return f.get() == form; });
+    if (it != forms_.end()) {
+        it->release();
+        forms_.erase(it);
+    }
+    if (mainForm_ == form)
+        mainForm_ = nullptr;
+}
+
+void TApplication::ShowMainForm()
+{
+    if (mainForm_)
+        mainForm_->Show();
+}
+
 int TApplication::Run()
 {
     if (terminated_ || !mainForm_)
         return exitCode_;
     QApplication::setQuitOnLastWindowClosed(true);
-    mainForm_->Show();
+    ShowMainForm();
     QApplication::exec();
     return exitCode_;
 }

@@ -201,6 +201,8 @@ TForm::TForm(const TFormRecord& layout, const TMethodTable& methods)
 
 TForm::~TForm()
 {
+    if (Application)
+        Application->FormDestroyed(this);
     // The widgets go first, all together; the controls then only drop their records.
     delete Widget();
 }

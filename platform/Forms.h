@@ -259,6 +259,8 @@ public:
     {
         CreateFormWith([&reference]() -> TForm* { return reference = new T(); });
     }
+    // Shows the main form, as the message loop does when it starts.
+    void ShowMainForm();
     // Shows the main form and runs the message loop until it closes. Returns the exit code.
     int Run();
     TForm* MainForm() const { return mainForm_; }
@@ -273,7 +275,10 @@ public:
     static std::string StartupErrorText(const std::exception& error);
 
 private:
+    friend class TForm;
     void CreateFormWith(const std::function<TForm*()>& make);
+    // A form deleted by the one who made it leaves the application's forms.
+    void FormDestroyed(TForm* form);
     std::unique_ptr<QObject> qt_; // the message loop, unless one existed already
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;

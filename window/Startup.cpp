@@ -14,14 +14,6 @@ void SetUpApplication()
     Application->OnException = ShowError;
 }
 
-TForm1* OpenMainWindow()
-{
-    Form1 = new TForm1();
-    Application->Dispatch(Form1->OnCreate, Form1);
-    Form1->Show();
-    return Form1;
-}
-
 int RunProgram(int argc, char** argv)
 {
     // The program takes no arguments: Qt is given only the program's name, so that none of its

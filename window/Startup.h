@@ -9,8 +9,8 @@ namespace vexilda {
 int RunProgram(int argc, char** argv);
 
 // Sets up the application object as the program does: the apartment, the title, the error box.
+// The program, the tests and the benchmarks then make the main form with
+// Application->CreateForm(Form1).
 void SetUpApplication();
-// Builds Form1, runs its creation handler and shows it, as the start does. The caller owns it.
-TForm1* OpenMainWindow();
 
 } // namespace vexilda

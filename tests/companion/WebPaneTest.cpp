@@ -155,7 +155,7 @@ private slots:
         SetMode("ping");
         SetStartupShowCommand(show);
         WindowCount windows;
-        OpenMainWindow();
+        ShowForm1();
         SetStartupShowCommand(SW_SHOWNORMAL);
         QWindow* shown = Form1->Widget()->windowHandle();
         QVERIFY(shown);
@@ -171,7 +171,7 @@ private slots:
     {
         CloseForm1();
         ClearLog();
-        OpenMainWindow();
+        ShowForm1();
         QStringList expected{kStart};
         NavigateCompanion(*Form1->WebBrowser1, CompanionPageKind::AnswerY); // before the view
         NavigateCompanion(*Form1->WebBrowser1, CompanionPageKind::AnswerY);

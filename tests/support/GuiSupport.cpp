@@ -50,9 +50,16 @@ void BoxWatcher::Dismiss(QWidget* widget)
         QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
 }
 
+TForm1* ShowForm1()
+{
+    Application->CreateForm(Form1);
+    Application->ShowMainForm();
+    return Form1;
+}
+
 TForm1* OpenForm1()
 {
-    vexilda::OpenMainWindow();
+    ShowForm1();
     if (!QTest::qWaitForWindowActive(Form1->Widget()))
         qWarning("Form1 did not become active");
     return Form1;

@@ -40,7 +40,9 @@ private:
     std::function<void(QWidget*)> during_;
 };
 
-// Builds Form1, runs its creation handler, shows it and waits until it is active.
+// Makes Form1 as the program does (its creation handler runs) and shows it; OpenForm1 also waits
+// until it is active. CloseForm1 deletes it.
+TForm1* ShowForm1();
 TForm1* OpenForm1();
 void CloseForm1();
 

@@ -248,8 +248,7 @@ private slots:
     {
         CloseForm1();
         SetStartupShowCommand(SW_SHOWMINNOACTIVE);
-        Form1 = new TForm1();
-        Form1->Show();
+        ShowForm1();
         QCOMPARE(Form1->WindowState(), wsMinimized);
         // Not activated, it still has its first focus and the scroll to it.
         QCOMPARE(Form1->Widget()->focusWidget(), W("Edit1"));
