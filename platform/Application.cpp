@@ -98,8 +98,9 @@ void TApplication::CreateFormWith(const std::function<TForm*()>& make)
 
 void TApplication::FormDestroyed(TForm* form)
 {
-    const auto it = std::find_if(forms_.begin(), forms_.end(),
-                                 [form](const std::unique_ptr<TForm>& f) { return f.get() == form; });
+    const auto it =
+        std::find_if(forms_.begin(), forms_.end(),
+                     [form](const std::unique_ptr<TForm>& f) { return f.get() == form; });
     if (it != forms_.end()) {
         it->release();
         forms_.erase(it);

@@ -79,6 +79,17 @@ QMainWindow* FrameOf(const TForm* form) { return static_cast<QMainWindow*>(form-
 TForm::TForm(const TFormRecord& layout, const TMethodTable& methods)
     : TWinControl(nullptr, NewFormWidget(this), nullptr), layout_(layout)
 {
+    try {
+        Build(methods);
+    } catch (...) {
+        delete Widget(); // a form that cannot be built leaves no window behind
+        throw;
+    }
+}
+
+void TForm::Build(const TMethodTable& methods)
+{
+    const TFormRecord& layout = layout_;
     QMainWindow* frame = FrameOf(this);
     SetClientWidget(frame->centralWidget());
     SetColor(frame, layout.Color);
@@ -90,7 +101,9 @@ TForm::TForm(const TFormRecord& layout, const TMethodTable& methods)
         if (name.empty())
             return {};
         const auto it = methods.find(name);
-        return it == methods.end() ? TNotifyEvent{} : it->second;
+        if (it == methods.end())
+            throw EComponentError("The form has no handler " + std::string(name));
+        return it->second;
     };
 
     // Font and scale.
@@ -157,7 +170,7 @@ TForm::TForm(const TFormRecord& layout, const TMethodTable& methods)
                 parent = dynamic_cast<TWinControl*>(it->second);
         }
         if (!parent)
-            throw EOleError("Control has no parent window: " + std::string(r.Name));
+            throw EComponentError("Control has no parent window: " + std::string(r.Name));
         TControl* control = r.Class(parent);
         owned_.emplace_back(control);
         control->SetName(std::string(r.Name));

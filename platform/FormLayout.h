@@ -3,8 +3,21 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <span>
+#include <string>
 #include <string_view>
+
+// A layout that cannot be built: a control whose parent, or a handler whose name, the form does
+// not know.
+class EComponentError : public std::exception {
+public:
+    explicit EComponentError(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
 
 enum TAlign { alNone, alLeft, alClient };
 enum TPosition { poDesktopCenter };

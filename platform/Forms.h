@@ -223,13 +223,14 @@ public:
     TNotifyEvent OnCreate;
 
 protected:
-    using TMethodTable = std::map<std::string, TNotifyEvent, std::less<>>;
+    using TMethodTable = std::map<std::string_view, TNotifyEvent>;
     // Builds the form from its layout, binding handlers by name from `methods`.
     TForm(const TFormRecord& layout, const TMethodTable& methods);
 
 private:
     friend class TApplication;
     friend class FormWidget;
+    void Build(const TMethodTable& methods);
     // The first focus: the first tab stop, scrolled into view; at the first show or activation.
     void FirstFocus();
     void PlaceAtFirstShow(int showCommand);

@@ -125,7 +125,13 @@ std::optional<CatalogueEntry> QuestionCatalogue::Find(std::string_view name)
     return std::nullopt;
 }
 
-std::span<const NumberField* const> QuestionCatalogue::Fields() { return TheIndex().fields; }
+std::span<const NumberField* const, QuestionCatalogue::kFieldCount> QuestionCatalogue::Fields()
+{
+    const std::vector<const NumberField*>& fields = TheIndex().fields;
+    if (fields.size() != kFieldCount)
+        throw std::logic_error("the catalogue's fields are not its field count");
+    return std::span<const NumberField* const, kFieldCount>(fields.data(), kFieldCount);
+}
 std::span<const Caption* const> QuestionCatalogue::Options() { return TheIndex().options; }
 
 } // namespace vexilda

@@ -1,5 +1,6 @@
-// The fixed table of the 35 questions: prompts, answer kinds and the names of the answer
-// controls. The one source of control names for the whole program.
+// The fixed table of the 35 questions: prompts, answer kinds and the names of their controls.
+// The layout builds the questionnaire from it; the valuation rules and the page bindings name
+// its controls, and the tests check that every name they use is one of its.
 #pragma once
 
 #include <array>
@@ -57,8 +58,10 @@ public:
     // The entry of a control name such as "Edit1" or "Rb30N"; none for an unknown name.
     static std::optional<CatalogueEntry> Find(std::string_view name);
 
+    static constexpr std::size_t kFieldCount = 7;
+
     // The seven number fields and the 58 options, in question order.
-    static std::span<const NumberField* const> Fields();
+    static std::span<const NumberField* const, kFieldCount> Fields();
     static std::span<const Caption* const> Options();
 };
 

@@ -3,6 +3,7 @@
 #include "companion/CompanionBindings.h"
 #include "platform/web/WebBrowser.h"
 #include "valuation/QuestionCatalogue.h"
+#include "window/Names.h"
 
 #include <array>
 
@@ -100,10 +101,10 @@ constexpr std::array<const char* const*, 4> kMainIcon{vexilda_16_16, vexilda_16_
                                                       vexilda_32_256};
 
 constexpr std::array<TMenuItemRecord, 4> kMenu{{
-    {.Name = "N1", .Caption = "文件"},
-    {.Name = "N2", .Parent = "N1", .Caption = "退出", .OnClick = "N2Click"},
-    {.Name = "N3", .Caption = "帮助"},
-    {.Name = "N4", .Parent = "N3", .Caption = "关于", .OnClick = "N4Click"},
+    {.Name = names::N1, .Caption = "文件"},
+    {.Name = names::N2, .Parent = names::N1, .Caption = "退出", .OnClick = names::N2Click},
+    {.Name = names::N3, .Caption = "帮助"},
+    {.Name = names::N4, .Parent = names::N3, .Caption = "关于", .OnClick = names::N4Click},
 }};
 
 // A control of the pane at its spot, `height` high.
@@ -111,7 +112,7 @@ TControlRecord InPane(std::string_view name, TControlClass kind, Spot at, int he
 {
     return {.Name = name,
             .Class = kind,
-            .Parent = "ScrollBox1",
+            .Parent = names::ScrollBox1,
             .Left = at.Left,
             .Top = at.Top,
             .Width = at.Width,
@@ -141,7 +142,7 @@ TControlRecord Field(const NumberField& field, Spot at, int tab)
 std::vector<TControlRecord> BuildControls()
 {
     std::vector<TControlRecord> controls;
-    controls.push_back({.Name = "ScrollBox1",
+    controls.push_back({.Name = names::ScrollBox1,
                         .Class = &TScrollBox::Create,
                         .Width = 465,
                         .Height = 582,
@@ -180,13 +181,14 @@ std::vector<TControlRecord> BuildControls()
     }
 
     TControlRecord button =
-        InPane("Button1", &TButton::Create, {.Left = 360, .Top = 776, .Width = 75}, 25, 5);
+        InPane(names::Button1, &TButton::Create, {.Left = 360, .Top = 776, .Width = 75}, 25, 5);
     button.Caption = "计算";
-    button.OnClick = "Button1Click";
+    button.OnClick = names::Button1Click;
     controls.push_back(button);
-    controls.push_back(Label("LabelEnd", ".", {.Left = 64, .Top = 1076, .Width = kSizedToText}));
+    controls.push_back(
+        Label(names::LabelEnd, ".", {.Left = 64, .Top = 1076, .Width = kSizedToText}));
 
-    controls.push_back({.Name = "WebBrowser1",
+    controls.push_back({.Name = names::WebBrowser1,
                         .Class = &TWebBrowser::Create,
                         .Left = 465,
                         .Width = 331,
@@ -202,7 +204,7 @@ std::vector<TControlRecord> BuildControls()
 const TFormRecord& Form1Layout()
 {
     static const std::vector<TControlRecord> controls = BuildControls();
-    static const TFormRecord form{.Name = "Form1",
+    static const TFormRecord form{.Name = names::Form1,
                                   .Caption = "Form1",
                                   .Left = 192,
                                   .Top = 107,
@@ -215,8 +217,8 @@ const TFormRecord& Form1Layout()
                                   .Font = {.Name = "MS Sans Serif", .Height = -11},
                                   .PixelsPerInch = 96,
                                   .TextHeight = 13,
-                                  .MenuName = "MainMenu1",
-                                  .OnCreate = "FormCreate",
+                                  .MenuName = names::MainMenu1,
+                                  .OnCreate = names::FormCreate,
                                   .Menu = kMenu,
                                   .Controls = controls,
                                   .Icon = kMainIcon};

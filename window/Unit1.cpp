@@ -6,6 +6,7 @@
 #include "valuation/Verdict.h"
 #include "window/Dialogs.h"
 #include "window/Layout.h"
+#include "window/Names.h"
 
 #include <stdexcept>
 
@@ -27,27 +28,28 @@ template <class T> T* Need(const TForm& form, std::string_view name)
 
 TForm1::TForm1()
     : TForm(Form1Layout(), {
-                               {"FormCreate", [this](TObject* s) { FormCreate(s); }},
-                               {"Button1Click", [this](TObject* s) { Button1Click(s); }},
-                               {"Rb2NClick", [this](TObject* s) { Rb2NClick(s); }},
-                               {"Rb10NClick", [this](TObject* s) { Rb10NClick(s); }},
-                               {"N2Click", [this](TObject* s) { N2Click(s); }},
-                               {"N4Click", [this](TObject* s) { N4Click(s); }},
+                               {names::FormCreate, [this](TObject* s) { FormCreate(s); }},
+                               {names::Button1Click, [this](TObject* s) { Button1Click(s); }},
+                               {names::Rb2NClick, [this](TObject* s) { Rb2NClick(s); }},
+                               {names::Rb10NClick, [this](TObject* s) { Rb10NClick(s); }},
+                               {names::N2Click, [this](TObject* s) { N2Click(s); }},
+                               {names::N4Click, [this](TObject* s) { N4Click(s); }},
                            })
 {
-    ScrollBox1 = Need<TScrollBox>(*this, "ScrollBox1");
-    WebBrowser1 = Need<TWebBrowser>(*this, "WebBrowser1");
-    MainMenu1 = Need<TMainMenu>(*this, "MainMenu1");
-    N1 = Need<TMenuItem>(*this, "N1");
-    N2 = Need<TMenuItem>(*this, "N2");
-    N3 = Need<TMenuItem>(*this, "N3");
-    N4 = Need<TMenuItem>(*this, "N4");
-    const auto fields = QuestionCatalogue::Fields();
-    TEdit** members[] = {&Edit1, &Edit4, &Edit5, &Edit61, &Edit62, &Edit7, &Edit8};
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        *members[i] = Need<TEdit>(*this, fields[i]->Name);
-    Button1 = Need<TButton>(*this, "Button1");
-    LabelEnd = Need<TLabel>(*this, "LabelEnd");
+    ScrollBox1 = Need<TScrollBox>(*this, names::ScrollBox1);
+    WebBrowser1 = Need<TWebBrowser>(*this, names::WebBrowser1);
+    MainMenu1 = Need<TMainMenu>(*this, names::MainMenu1);
+    N1 = Need<TMenuItem>(*this, names::N1);
+    N2 = Need<TMenuItem>(*this, names::N2);
+    N3 = Need<TMenuItem>(*this, names::N3);
+    N4 = Need<TMenuItem>(*this, names::N4);
+    // The number fields, in the catalogue's order.
+    TEdit** const fields[] = {&Edit1, &Edit4, &Edit5, &Edit61, &Edit62, &Edit7, &Edit8};
+    static_assert(std::size(fields) == QuestionCatalogue::kFieldCount);
+    for (std::size_t i = 0; i < std::size(fields); ++i)
+        *fields[i] = Need<TEdit>(*this, QuestionCatalogue::Fields()[i]->Name);
+    Button1 = Need<TButton>(*this, names::Button1);
+    LabelEnd = Need<TLabel>(*this, names::LabelEnd);
     ScrollBox1->SetDesignedOffset(509);
 }
 

@@ -262,6 +262,44 @@ private slots:
         QVERIFY(sizes.contains(QSize(32, 32)));
     }
 
+    // A layout row naming a handler or a parent the form does not know cannot be built: the
+    // error of a failed start, not a control bound to nothing.
+    void layoutNamingWhatTheFormLacksIsAnError_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("handler");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown handler") << ""
+                                         << "Button2Click"
+                                         << "The form has no handler Button2Click";
+        QTest::newRow("unknown parent") << "Panel99"
+                                        << ""
+                                        << "Control has no parent window: Button2";
+    }
+    void layoutNamingWhatTheFormLacksIsAnError()
+    {
+        QFETCH(QString, parent);
+        QFETCH(QString, handler);
+        QFETCH(QString, message);
+        const std::string parentName = parent.toStdString(), handlerName = handler.toStdString();
+        const TControlRecord controls[] = {{.Name = "Button2",
+                                            .Class = &TButton::Create,
+                                            .Parent = parentName,
+                                            .Width = 75,
+                                            .Height = 25,
+                                            .OnClick = handlerName}};
+        const TFormRecord layout{.Name = "Form2", .Caption = "Form2", .Controls = controls};
+        struct Form2 : TForm {
+            Form2(const TFormRecord& layout) : TForm(layout, {{"Button1Click", [](TObject*) {}}}) {}
+        };
+        try {
+            Form2 form(layout);
+            QFAIL("the form was built");
+        } catch (const EComponentError& error) {
+            QCOMPARE(QString(error.what()), message);
+        }
+    }
+
     void scaleRule()
     {
         QCOMPARE(ScaledFontHeight(-11, 96, 96), -11);
