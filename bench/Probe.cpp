@@ -4,6 +4,8 @@
 //   window NS   the first paint of the main window (a QMainWindow), painted and flushed
 //   page NS N   the first frame of the window holding the web view after its page loaded, and
 //               how many platform windows were made for that window until then
+#include "Clock.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMainWindow>
@@ -17,13 +19,6 @@
 #include <ctime>
 
 namespace {
-
-long long MonotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
-}
 
 class Probe : public QObject {
     Q_OBJECT

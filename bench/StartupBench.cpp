@@ -13,6 +13,7 @@
 //    bare web view, both drawing in software;
 //  - with --press, the press of "计算" to its box (press_bench, in one process).
 // Fails, after printing every figure, when a target is missed.
+#include "Clock.h"
 #include "XcbWatch.h"
 
 #include <algorithm>
@@ -48,13 +49,6 @@ namespace {
 constexpr double kFirstPaintTarget = 1.10, kPageTarget = 1.0, kMemoryTarget = 1.10;
 constexpr long long kSecond = 1'000'000'000LL;
 constexpr const char* kStartPage = "https://companion.example.com/soft/Quorvel.aspx?T=G";
-
-long long MonotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * kSecond + now.tv_nsec;
-}
 
 [[noreturn]] void Fail(const std::string& why)
 {

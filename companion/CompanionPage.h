@@ -1,4 +1,5 @@
-// The companion pages: their addresses and which option requests which page.
+// The companion pages: the four kinds and their addresses (which option requests which page is
+// CompanionBindings.h).
 #pragma once
 
 #include <string>

@@ -42,6 +42,15 @@ public:
     }
 };
 
+// The error's message as the "Application Error" box gives it: with a full stop, unless it is
+// empty or ends in one already.
+std::string StartupErrorMessage(std::string message)
+{
+    if (!message.empty() && message.back() != '.')
+        message += '.';
+    return message;
+}
+
 std::string ClassNameOf(const std::exception& error)
 {
     const char* mangled = typeid(error).name();
@@ -155,9 +164,6 @@ std::string TApplication::StartupErrorText(const std::exception& error)
     const ThrowSite site = ThrowSiteOf(error);
     char address[16];
     std::snprintf(address, sizeof address, "%08lX", site.Offset & 0xFFFFFFFFul);
-    std::string message = error.what();
-    if (!message.empty() && message.back() != '.')
-        message += '.';
     return "Exception " + ClassNameOf(error) + " in module " + site.Module + " at " + address +
-           ".\r\n" + message + "\r\n";
+           ".\r\n" + StartupErrorMessage(error.what()) + "\r\n";
 }

@@ -16,7 +16,7 @@ namespace {
 // Lays out the aligned children of a control whenever its client area is resized.
 class AlignFilter : public QObject {
 public:
-    explicit AlignFilter(TWinControl* owner) : QObject(owner->ClientWidget()), owner_(owner) {}
+    explicit AlignFilter(TWinControl* owner) : owner_(owner) {}
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Resize)
@@ -27,6 +27,11 @@ public:
 private:
     TWinControl* owner_;
 };
+
+QAbstractButton* ButtonOf(const TControl* control)
+{
+    return static_cast<QAbstractButton*>(control->Widget());
+}
 
 bool Printable(const QString& text)
 {
@@ -303,15 +308,19 @@ void TControl::Click()
 }
 
 TWinControl::TWinControl(TWinControl* parent, QWidget* widget, QWidget* client)
-    : TControl(parent, widget), client_(client ? client : widget)
+    : TControl(parent, widget), client_(nullptr), alignFilter_(new AlignFilter(this))
 {
-    client_->installEventFilter(new AlignFilter(this));
+    SetClientWidget(client ? client : widget);
 }
 
 void TWinControl::SetClientWidget(QWidget* client)
 {
+    // The one filter moves with the client area, and is deleted with it.
+    if (client_)
+        client_->removeEventFilter(alignFilter_);
     client_ = client;
-    client_->installEventFilter(new AlignFilter(this));
+    alignFilter_->setParent(client_);
+    client_->installEventFilter(alignFilter_);
 }
 
 void TWinControl::Realign()
@@ -417,14 +426,8 @@ TRadioButton::TRadioButton(TWinControl* parent)
 {
 }
 
-std::string TRadioButton::Caption() const
-{
-    return static_cast<QRadioButton*>(Widget())->text().toStdString();
-}
-void TRadioButton::SetCaption(std::string_view caption)
-{
-    static_cast<QRadioButton*>(Widget())->setText(Q(caption));
-}
+std::string TRadioButton::Caption() const { return ButtonOf(this)->text().toStdString(); }
+void TRadioButton::SetCaption(std::string_view caption) { ButtonOf(this)->setText(Q(caption)); }
 bool TRadioButton::Checked() const { return static_cast<QRadioButton*>(Widget())->isChecked(); }
 
 void TRadioButton::Pick()
@@ -452,14 +455,8 @@ TButton::TButton(TWinControl* parent)
                      [this] { Click(); });
 }
 
-std::string TButton::Caption() const
-{
-    return static_cast<QPushButton*>(Widget())->text().toStdString();
-}
-void TButton::SetCaption(std::string_view caption)
-{
-    static_cast<QPushButton*>(Widget())->setText(Q(caption));
-}
+std::string TButton::Caption() const { return ButtonOf(this)->text().toStdString(); }
+void TButton::SetCaption(std::string_view caption) { ButtonOf(this)->setText(Q(caption)); }
 
 void TButton::Load(const TControlRecord& record)
 {

@@ -97,6 +97,7 @@ private:
     friend class TControl;
     std::vector<TControl*> controls_;
     QWidget* client_;
+    QObject* alignFilter_;
 };
 
 class TLabel : public TControl {

@@ -6,11 +6,15 @@
 #include <typeinfo>
 
 // Every binary that links the layer is linked with --wrap=__cxa_throw, so each throw of the
-// program's code passes here first and leaves its return address behind.
+// program's code passes here first and leaves its place behind. A throw the hook never saw (one
+// inside a system library) must not be taken for an earlier one whose exception lay at the same
+// address: a record names the exception by its address and its type, is looked up newest first,
+// is cleared once used, and goes when another throw's exception takes its address.
 namespace {
 
 struct Record {
     const void* object = nullptr;
+    const std::type_info* type = nullptr;
     void* address = nullptr;
 };
 
@@ -24,7 +28,11 @@ extern "C" {
 
 [[noreturn]] void __wrap___cxa_throw(void* object, std::type_info* type, void (*destroy)(void*))
 {
-    records[next++ % records.size()] = {object, __builtin_return_address(0)};
+    // An exception at this address now is this one: what was recorded there before is gone.
+    for (Record& r : records)
+        if (r.object == object)
+            r = {};
+    records[next++ % records.size()] = {object, type, __builtin_return_address(0)};
     __real___cxa_throw(object, type, destroy);
 }
 }
@@ -33,9 +41,13 @@ ThrowSite ThrowSiteOf(const std::exception& error)
 {
     const void* object = dynamic_cast<const void*>(&error);
     void* address = nullptr;
-    for (const Record& r : records)
-        if (r.object == object)
+    for (unsigned i = 1; i <= records.size() && address == nullptr; ++i) {
+        Record& r = records[(next - i) % records.size()];
+        if (r.object == object && r.type && *r.type == typeid(error)) {
             address = r.address;
+            r = {};
+        }
+    }
     Dl_info info{};
     if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
         // Raised where the hook does not reach (inside a system library): name the program.

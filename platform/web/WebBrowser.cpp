@@ -348,7 +348,9 @@ const char* SystemMessage(HRESULT code)
     }
 }
 
-std::string TrimTrailing(std::string text)
+// The control's own description of a failure, as the error says it: without its trailing full
+// stops and trailing characters of code 32 or below.
+std::string DescriptionOfFailure(std::string text)
 {
     while (!text.empty() && (text.back() == '.' || static_cast<unsigned char>(text.back()) <= 32))
         text.pop_back();
@@ -361,10 +363,10 @@ void OleCheck(HRESULT result, const IWebBrowser2* source)
 {
     if (!Failed(result))
         return;
-    std::string message = source ? TrimTrailing(source->ErrorDescription()) : std::string();
+    std::string message = source ? DescriptionOfFailure(source->ErrorDescription()) : std::string();
     if (message.empty())
         if (const char* system = SystemMessage(result))
-            message = TrimTrailing(system);
+            message = DescriptionOfFailure(system);
     if (message.empty()) {
         char text[32];
         std::snprintf(text, sizeof text, "OLE error %.8x", static_cast<unsigned>(result));
