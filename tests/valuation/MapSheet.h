@@ -1,7 +1,10 @@
-// An answer sheet held in plain maps, starting as the window opens.
+// An answer sheet held in plain maps, starting as the window opens: each field with the
+// catalogue's initial text (which CatalogueTest checks against the quoted table), no option
+// checked.
 #pragma once
 
 #include "valuation/AnswerSheet.h"
+#include "valuation/QuestionCatalogue.h"
 
 #include <map>
 #include <set>
@@ -13,9 +16,9 @@ namespace vexilda {
 class MapSheet : public AnswerSheet {
 public:
     MapSheet()
-        : fields_{{"Edit1", ""},   {"Edit4", ""}, {"Edit5", "0"}, {"Edit61", "0"},
-                  {"Edit62", "0"}, {"Edit7", ""}, {"Edit8", "0"}}
     {
+        for (const NumberField* field : QuestionCatalogue::Fields())
+            fields_[std::string(field->Name)] = std::string(field->InitialText);
     }
 
     MapSheet& Set(const std::string& field, std::string text)
