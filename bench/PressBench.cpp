@@ -61,7 +61,7 @@ Figures Summarise(std::vector<double> ms)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    SetUpWebEngineProcess();
+    vexilda::SetUpProcess();
     TApplication application(argc, argv);
     OpenProgramWindow();
     // The web view comes up after the first paint; the presses start once it is there.

@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv)
 {
-    SetUpWebEngineProcess();
+    vexilda::SetUpProcess();
     TApplication application(argc, argv);
     OpenProgramWindow();
     if (argc > 2 && std::string(argv[2]) == "--filled") {

@@ -5,7 +5,9 @@
 #include "platform/Widgets.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <utility>
@@ -84,6 +86,18 @@ TApplication::~TApplication()
 }
 
 void TApplication::Initialize() { initialized_ = CoInitialize(nullptr) == S_OK; }
+
+void TApplication::LoadPlatformTranslations(std::string_view language)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* catalogue : {"qtbase_", "qtwebengine_"}) {
+        auto* translator = new QTranslator(qApp);
+        if (translator->load(QLatin1String(catalogue) + Q(language), folder))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+}
 
 void TApplication::CreateFormWith(const std::function<TForm*()>& make)
 {

@@ -7,7 +7,9 @@
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -48,6 +50,19 @@ bool AllDigits(const QString& text)
 
 } // namespace
 
+QPalette LightPalette(const QStyle* style)
+{
+    const QPalette standard = style->standardPalette();
+    QPalette light;
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            light.setBrush(g, r, standard.brush(g, r));
+        }
+    return light;
+}
+
 void SetColor(QWidget* widget, TColor color)
 {
     const QColor rgb(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
@@ -87,15 +102,18 @@ EditWidget::EditWidget(QWidget* parent, TEdit* owner) : QLineEdit(parent), owner
     QPalette p = palette();
     p.setColor(QPalette::Base, Qt::white);
     setPalette(p);
-    // The control's text is a C string: what is pasted, dropped or committed ends at its first
-    // NUL. The inserted text ends at the cursor.
+    // Text comes in by the keyboard, input methods and the clipboard, never by a drop.
+    setAcceptDrops(false);
+    // The control's text is a C string: what is pasted or committed ends at its first NUL. The
+    // inserted text ends at the cursor.
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         const qsizetype nul = text.indexOf(QChar(u'\0'));
-        if (nul < 0)
-            return;
-        const int end = std::max(cursorPosition(), static_cast<int>(nul) + 1);
-        setSelection(static_cast<int>(nul), end - static_cast<int>(nul));
-        del();
+        if (nul >= 0) {
+            const int end = std::max(cursorPosition(), static_cast<int>(nul) + 1);
+            setSelection(static_cast<int>(nul), end - static_cast<int>(nul));
+            del();
+        }
+        DropHalfCharacter();
     });
 }
 
@@ -140,6 +158,35 @@ void EditWidget::inputMethodEvent(QInputMethodEvent* event)
     if (!digits.isEmpty())
         filtered.setCommitString(digits, event->replacementStart(), event->replacementLength());
     QLineEdit::inputMethodEvent(&filtered);
+}
+
+// The maximum length counts UTF-16 units, as the original control does; a text cut to it ends
+// before a character that does not fit whole, not after half of it.
+void EditWidget::DropHalfCharacter()
+{
+    const QString current = text();
+    for (qsizetype i = 0; i < current.size(); ++i) {
+        const bool lone =
+            current[i].isHighSurrogate()
+                ? i + 1 == current.size() || !current[i + 1].isLowSurrogate()
+                : current[i].isLowSurrogate() && (i == 0 || !current[i - 1].isHighSurrogate());
+        if (!lone)
+            continue;
+        const int cursor = cursorPosition();
+        setSelection(static_cast<int>(i), 1);
+        del();
+        setCursorPosition(cursor > i ? cursor - 1 : cursor);
+        return;
+    }
+}
+
+// Focus that goes to the menu bar comes back: the field keeps its selection meanwhile.
+void EditWidget::focusOutEvent(QFocusEvent* event)
+{
+    if (event->reason() != Qt::MenuBarFocusReason)
+        return QLineEdit::focusOutEvent(event);
+    QFocusEvent kept(QEvent::FocusOut, Qt::PopupFocusReason);
+    QLineEdit::focusOutEvent(&kept);
 }
 
 void EditWidget::paintEvent(QPaintEvent* event)
@@ -239,7 +286,16 @@ void RadioWidget::focusOutEvent(QFocusEvent* event)
 ButtonWidget::ButtonWidget(QWidget* parent, TButton* owner) : QPushButton(parent), owner_(owner)
 {
     setAutoDefault(false);
-    setFocusPolicy(Qt::StrongFocus);
+    // A tab stop; the focus comes from a left press only, never from another button.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ButtonWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return event->ignore();
+    setFocus(Qt::MouseFocusReason);
+    QPushButton::mousePressEvent(event);
 }
 
 void ButtonWidget::keyPressEvent(QKeyEvent* event)

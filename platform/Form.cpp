@@ -9,14 +9,29 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+
+// Hand a key to a window as the window system does, its shortcut override first; exported by
+// Qt GUI (QTest uses them too).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* object, ulong timestamp, int key,
+                                               Qt::KeyboardModifiers modifiers,
+                                               const QString& text = {}, bool autorep = false,
+                                               ushort count = 1);
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key,
+                                    Qt::KeyboardModifiers modifiers, const QString& text = {},
+                                    bool autorep = false, ushort count = 1);
+QT_END_NAMESPACE
 
 namespace {
 
@@ -51,6 +66,22 @@ protected:
         if (event->type() == QEvent::WindowActivate)
             owner_->FirstFocus();
         return QMainWindow::event(event);
+    }
+    // F10 activates the menu bar as a press and release of Alt does: the same keys, handed to the
+    // window as the window system hands them, once this one has been handled.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() != Qt::Key_F10 || (event->modifiers() & ~Qt::KeypadModifier))
+            return QMainWindow::keyPressEvent(event);
+        event->accept();
+        QTimer::singleShot(0, this, [this] {
+            if (QWindow* window = windowHandle()) {
+                // As X reports them: the press with no modifier yet, the release with Alt held.
+                if (!qt_sendShortcutOverrideEvent(window, 0, Qt::Key_Alt, Qt::NoModifier))
+                    qt_handleKeyEvent(window, QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
+                qt_handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+            }
+        });
     }
 
 private:
@@ -92,7 +123,9 @@ void TForm::Build(const TMethodTable& methods)
     const TFormRecord& layout = layout_;
     QMainWindow* frame = FrameOf(this);
     SetClientWidget(frame->centralWidget());
-    SetColor(frame, layout.Color);
+    // The client area has the layout's colour with the dark texts of a light window, whatever
+    // the desktop's palette; the frame and its menu bar keep the desktop's.
+    frame->centralWidget()->setPalette(LightPalette(frame->centralWidget()->style()));
     SetColor(frame->centralWidget(), layout.Color);
     SetName(std::string(layout.Name));
     components_.emplace(Name(), this);

@@ -254,6 +254,9 @@ public:
     // Enters the apartment of the main thread.
     void Initialize();
     std::string Title;
+    // Qt's own texts (the buttons of message boxes, the menus of fields and scroll bars, the web
+    // engine's) in `language` ("zh_CN"), whatever the locale; before the first window.
+    void LoadPlatformTranslations(std::string_view language);
 
     // Creates a form; the first becomes the main form. If the form cannot be built, shows the
     // "Application Error" box and ends the program with exit code 1.

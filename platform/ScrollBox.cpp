@@ -135,8 +135,10 @@ protected:
         if (event->type() == QEvent::FocusIn) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             const auto it = watched_.find(watched);
+            // Focus that comes back (to the window, from a popup or from the menu bar) is no
+            // new arrival.
             if (it != watched_.end() && reason != Qt::ActiveWindowFocusReason &&
-                reason != Qt::PopupFocusReason)
+                reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason)
                 ShowInner(it->second);
         }
         return false;

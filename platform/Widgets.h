@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -23,6 +24,8 @@ inline QString Q(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// The style's standard palette, that of a light window with dark texts, every role of it set.
+QPalette LightPalette(const QStyle* style);
 // The window and base colours of a widget, filled.
 void SetColor(QWidget* widget, TColor color);
 inline void SetWhite(QWidget* widget) { SetColor(widget, clWhite); }
@@ -44,9 +47,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool DigitsOnly() const;
+    void DropHalfCharacter();
     TEdit* owner_;
 };
 
@@ -82,6 +87,7 @@ public:
     ButtonWidget(QWidget* parent, TButton* owner);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -6,12 +6,18 @@
 #include "window/Unit1.h"
 
 namespace vexilda {
+namespace {
+constexpr std::string_view kLanguage = "zh_CN"; // of every text the user reads
+}
+
+void SetUpProcess() { SetUpWebEngineProcess(kLanguage); }
 
 void SetUpApplication()
 {
     Application->Initialize();
     Application->Title = std::string(ApplicationTitle);
     Application->OnException = ShowError;
+    Application->LoadPlatformTranslations(kLanguage);
 }
 
 int RunProgram(int argc, char** argv)
@@ -20,7 +26,7 @@ int RunProgram(int argc, char** argv)
     // own options (-reverse, -stylesheet and the like) applies.
     int count = argc > 0 ? 1 : 0;
     char* name[] = {argc > 0 ? argv[0] : nullptr, nullptr};
-    SetUpWebEngineProcess();
+    SetUpProcess();
     TApplication application(count, name);
     SetUpApplication();
     Application->CreateForm(Form1);

@@ -5,12 +5,15 @@ class TForm1;
 
 namespace vexilda {
 
-// Starts the program and runs it to its end; returns the exit code.
+// Starts the program and runs it to its end; returns the exit code. In this order, which the
+// tests and the benchmarks follow too: SetUpProcess, the application object, SetUpApplication,
+// Application->CreateForm(Form1).
 int RunProgram(int argc, char** argv);
 
-// Sets up the application object as the program does: the apartment, the title, the error box.
-// The program, the tests and the benchmarks then make the main form with
-// Application->CreateForm(Form1).
+// The process before the application object exists: the web engine's set-up.
+void SetUpProcess();
+// The application object as the program has it: the apartment, the title, the error box, Qt's
+// own texts in the program's language.
 void SetUpApplication();
 
 } // namespace vexilda

@@ -43,7 +43,7 @@ bool SoftwareDrawing() { return qgetenv("QT_QUICK_BACKEND") == "software"; }
 
 } // namespace
 
-void SetUpWebEngineProcess()
+void SetUpWebEngineProcess(std::string_view language)
 {
     // The sandbox refuses to run as root; everywhere else it stays on.
     if (geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) {
@@ -62,10 +62,13 @@ void SetUpWebEngineProcess()
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
     // A page's script heap is bounded (a script allocating without end ends its renderer, not the
-    // machine's memory), unless the user's flags say otherwise; the engine speaks Chinese.
+    // machine's memory), unless the user's flags say otherwise; the engine speaks the program's
+    // language.
     const char* given = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    std::string tag(language); // Chromium names languages as "zh-CN"
+    std::replace(tag.begin(), tag.end(), '_', '-');
     const std::string flags =
-        "--js-flags=--max-old-space-size=256 " + std::string(given ? given : "") + " --lang=zh-CN";
+        "--js-flags=--max-old-space-size=256 " + std::string(given ? given : "") + " --lang=" + tag;
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
 }
 

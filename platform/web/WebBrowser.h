@@ -10,14 +10,15 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ModuleFile;
 
 // The engine's process set-up, before the application object exists: software drawing, the
-// program's language, assistive technology, the sandbox where it can run, a bound on a page's
-// memory. Variables the user has set are kept.
-void SetUpWebEngineProcess();
+// program's language ("zh_CN"), assistive technology, the sandbox where it can run, a bound on a
+// page's memory. Variables the user has set are kept.
+void SetUpWebEngineProcess(std::string_view language);
 
 class TWebBrowser : public TWinControl {
 public:

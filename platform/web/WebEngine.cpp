@@ -6,11 +6,9 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
-#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -183,11 +181,6 @@ public:
 private:
     void MakeView()
     {
-        // The engine's own texts (its menus) in the program's language.
-        auto* texts = new QTranslator(host_);
-        if (texts->load(QStringLiteral("qtwebengine_zh_CN"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QCoreApplication::installTranslator(texts);
         // The host deletes its children in this order: the view with its page, then the profile,
         // which must outlive the page.
         auto* view = new GuardedView(host_);

@@ -39,7 +39,7 @@ private slots:
         QCOMPARE(Form1->ClientHeight(), 582);
         QCOMPARE(W("ScrollBox1")->geometry(), QRect(0, 0, 465, 582));
         QCOMPARE(W("WebBrowser1")->geometry(), QRect(465, 0, 331, 582));
-        QCOMPARE(Form1->Widget()->palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(Form1->ClientWidget()->palette().color(QPalette::Window), QColor(Qt::white));
     }
 
     void menuHasFileExitAndHelpAboutWithoutShortcuts()
@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(box.text, QString("Vexilda 版本：1.0"));
         QCOMPARE(box.caption, QString("Vexilda"));
         QCOMPARE(box.icon, int(QMessageBox::Information));
-        QCOMPARE(box.buttons, QStringList{"OK"});
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("确定")});
         QVERIFY(box.ownerDisabled);
     }
 
@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(watcher.Boxes()[0].text, shown);
         QCOMPARE(watcher.Boxes()[0].caption, QString("Vexilda"));
         QCOMPARE(watcher.Boxes()[0].icon, int(QMessageBox::Critical));
-        QCOMPARE(watcher.Boxes()[0].buttons, QStringList{"OK"});
+        QCOMPARE(watcher.Boxes()[0].buttons, QStringList{QStringLiteral("确定")});
     }
 
     void errorInHandlerEndsItAndWindowGoesOn()
@@ -172,8 +172,9 @@ private slots:
         QCOMPARE(watcher.Boxes()[0].text,
                  QString("a\nb")); // the lone carriage return breaks the line
         const QString dashes = "---------------------------\r\n";
-        QCOMPARE(QApplication::clipboard()->text(),
-                 dashes + "Vexilda\r\n" + dashes + "a\rb\r\n" + dashes + "OK   \r\n" + dashes);
+        QCOMPARE(QApplication::clipboard()->text(), dashes + "Vexilda\r\n" + dashes + "a\rb\r\n" +
+                                                        dashes + QStringLiteral("确定   \r\n") +
+                                                        dashes);
     }
 
     void messageShownAsPlainText()

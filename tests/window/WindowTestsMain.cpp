@@ -2,5 +2,6 @@
 
 QObject* MakeMainWindowTest();
 QObject* MakeQuestionnaireTest();
+QObject* MakeDesktopTest();
 
-VEXILDA_GUI_TEST_MAIN(MakeMainWindowTest(), MakeQuestionnaireTest())
+VEXILDA_GUI_TEST_MAIN(MakeMainWindowTest(), MakeQuestionnaireTest(), MakeDesktopTest())
