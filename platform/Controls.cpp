@@ -50,16 +50,27 @@ bool AllDigits(const QString& text)
 
 } // namespace
 
-QPalette LightPalette(const QStyle* style)
+QPalette LightPalette()
 {
-    const QPalette standard = style->standardPalette();
+    // Black texts, light grey buttons with their shades, a blue selection: the standard window of
+    // the original platform, every role set so that nothing of the desktop's palette shows through.
+    const QPalette derived(QColor(240, 240, 240), QColor(Qt::white));
     QPalette light;
     for (int group = 0; group < QPalette::NColorGroups; ++group)
         for (int role = 0; role < QPalette::NColorRoles; ++role) {
             const auto g = static_cast<QPalette::ColorGroup>(group);
             const auto r = static_cast<QPalette::ColorRole>(role);
-            light.setBrush(g, r, standard.brush(g, r));
+            light.setBrush(g, r, derived.brush(g, r));
         }
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        light.setColor(g, QPalette::Highlight, QColor(0, 120, 215));
+        light.setColor(g, QPalette::HighlightedText, Qt::white);
+    }
+    light.setColor(QPalette::Disabled, QPalette::Highlight, QColor(204, 204, 204));
+    light.setColor(QPalette::PlaceholderText, QColor(109, 109, 109));
+    light.setColor(QPalette::Link, QColor(0, 102, 204));
+    light.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
+    light.setColor(QPalette::ToolTipText, Qt::black);
     return light;
 }
 

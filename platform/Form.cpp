@@ -125,7 +125,7 @@ void TForm::Build(const TMethodTable& methods)
     SetClientWidget(frame->centralWidget());
     // The client area has the layout's colour with the dark texts of a light window, whatever
     // the desktop's palette; the frame and its menu bar keep the desktop's.
-    frame->centralWidget()->setPalette(LightPalette(frame->centralWidget()->style()));
+    frame->centralWidget()->setPalette(LightPalette());
     SetColor(frame->centralWidget(), layout.Color);
     SetName(std::string(layout.Name));
     components_.emplace(Name(), this);

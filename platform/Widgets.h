@@ -24,8 +24,8 @@ inline QString Q(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The style's standard palette, that of a light window with dark texts, every role of it set.
-QPalette LightPalette(const QStyle* style);
+// The palette of a light window with dark texts, whatever the desktop's, every role of it set.
+QPalette LightPalette();
 // The window and base colours of a widget, filled.
 void SetColor(QWidget* widget, TColor color);
 inline void SetWhite(QWidget* widget) { SetColor(widget, clWhite); }
