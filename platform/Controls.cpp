@@ -3,6 +3,7 @@
 #include "platform/Forms.h"
 #include "platform/Widgets.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
@@ -102,12 +103,14 @@ LabelWidget::LabelWidget(QWidget* parent) : QLabel(parent)
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setFocusPolicy(Qt::NoFocus);
+    RegisterAccessible(this, AccessibleKind::Label);
 }
 
 LabelWidget::~LabelWidget() { UnregisterAccessible(this); }
 
 EditWidget::EditWidget(QWidget* parent, TEdit* owner) : QLineEdit(parent), owner_(owner)
 {
+    RegisterAccessible(this, AccessibleKind::Edit);
     setFrame(false);
     setTextMargins(2, 1, 1, 1);
     QPalette p = palette();
@@ -194,11 +197,23 @@ void EditWidget::DropHalfCharacter()
 // Focus that goes to the menu bar comes back: the field keeps its selection meanwhile.
 void EditWidget::focusOutEvent(QFocusEvent* event)
 {
+    // The selection a field drops as the focus leaves is not announced: it says "unselected".
+    const QuietTextEvents quiet(this);
     if (event->reason() != Qt::MenuBarFocusReason)
         return QLineEdit::focusOutEvent(event);
     QFocusEvent kept(QEvent::FocusOut, Qt::PopupFocusReason);
     QLineEdit::focusOutEvent(&kept);
 }
+
+// A field entered from the keyboard selects its text as the focus arrives: a screen reader is
+// told of the focus first, then of the selection.
+void EditWidget::focusInEvent(QFocusEvent* event)
+{
+    HoldTextEventsUntilFocus(this);
+    QLineEdit::focusInEvent(event);
+}
+
+EditWidget::~EditWidget() { UnregisterAccessible(this); }
 
 void EditWidget::paintEvent(QPaintEvent* event)
 {
@@ -220,12 +235,28 @@ PanelWidget::~PanelWidget() { UnregisterAccessible(this); }
 RadioWidget::RadioWidget(QWidget* parent, TRadioButton* owner) : QRadioButton(parent), owner_(owner)
 {
     setAutoExclusive(false);
-    // A tab stop only while checked; the focus comes from a left press, the keyboard or the
-    // program, never from another button.
+    // The focus comes from a left press, the keyboard or the program, never from another button.
     setFocusPolicy(Qt::NoFocus);
-    connect(this, &QAbstractButton::toggled, this,
-            [this](bool checked) { setFocusPolicy(checked ? Qt::TabFocus : Qt::NoFocus); });
+    connect(this, &QAbstractButton::toggled, this, [this] {
+        for (TControl* sibling : owner_->Parent()->Controls())
+            if (auto* radio = dynamic_cast<RadioWidget*>(sibling->Widget()))
+                radio->UpdateTabStop();
+    });
     RegisterAccessible(this, AccessibleKind::Option);
+}
+
+void RadioWidget::UpdateTabStop()
+{
+    bool stop = isChecked();
+    if (!stop && AssistiveTechnologyActive()) {
+        const std::vector<TControl*> pair = ByTabOrder(owner_->Parent());
+        stop = !pair.empty() && pair.front() == owner_ &&
+               std::none_of(pair.begin(), pair.end(), [](TControl* c) {
+                   auto* radio = dynamic_cast<TRadioButton*>(c);
+                   return radio && radio->Checked();
+               });
+    }
+    setFocusPolicy(stop ? Qt::TabFocus : Qt::NoFocus);
 }
 
 RadioWidget::~RadioWidget() { UnregisterAccessible(this); }
@@ -299,7 +330,10 @@ ButtonWidget::ButtonWidget(QWidget* parent, TButton* owner) : QPushButton(parent
     setAutoDefault(false);
     // A tab stop; the focus comes from a left press only, never from another button.
     setFocusPolicy(Qt::TabFocus);
+    RegisterAccessible(this, AccessibleKind::Button);
 }
+
+ButtonWidget::~ButtonWidget() { UnregisterAccessible(this); }
 
 void ButtonWidget::mousePressEvent(QMouseEvent* event)
 {
@@ -352,6 +386,8 @@ void TControl::Load(const TControlRecord& record)
 {
     if (!record.ControlData.empty())
         LoadControlData(record.ControlData);
+    if (!record.Description.empty())
+        widget_->setAccessibleDescription(Q(record.Description));
 }
 
 void TControl::SetBounds(int left, int top, int width, int height)

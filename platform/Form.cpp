@@ -238,6 +238,9 @@ void TForm::Build(const TMethodTable& methods)
         pair[1]->setFocusPolicy(policies[1]);
     }
 
+    // The options' tab stops, now that each knows its partner and its place.
+    ForEachOption([](RadioWidget* option) { option->UpdateTabStop(); });
+
     frame->resize(scale_(layout.ClientWidth),
                   scale_(layout.ClientHeight) + frame->menuBar()->sizeHint().height());
     for (auto& c : owned_)

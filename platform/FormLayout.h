@@ -44,6 +44,7 @@ struct TControlRecord {
     std::string_view OnClick{};                  // name of the handler bound to the click event
     std::span<const std::uint8_t> ControlData{}; // stored state of a hosted control
     std::string_view FocusControl{};             // labels: the control the label names
+    std::string_view Description{};              // what assistive technology says beside the name
 };
 
 struct TMenuItemRecord {

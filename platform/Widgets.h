@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <string_view>
 
@@ -42,11 +43,13 @@ public:
 class EditWidget : public QLineEdit {
 public:
     EditWidget(QWidget* parent, TEdit* owner);
+    ~EditWidget() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
@@ -67,6 +70,9 @@ public:
     RadioWidget(QWidget* parent, TRadioButton* owner);
     ~RadioWidget() override;
     TRadioButton* Owner() const { return owner_; }
+    // A tab stop while checked; while assistive technology is active, also the first option of a
+    // pair that is not answered yet, so that every question can be reached from the keyboard.
+    void UpdateTabStop();
 
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
@@ -85,6 +91,8 @@ private:
 class ButtonWidget : public QPushButton {
 public:
     ButtonWidget(QWidget* parent, TButton* owner);
+    ~ButtonWidget() override;
+    TButton* Owner() const { return owner_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -96,10 +104,27 @@ private:
 
 // The accessibility bridge: the layer's widgets that read otherwise than Qt reads them register
 // here for their life, by address; see Accessibility.cpp.
-enum class AccessibleKind { Panel, Option, Decoration, Container };
+enum class AccessibleKind { Label, Edit, Panel, Option, Button, Decoration, Container };
 void RegisterAccessible(const QObject* widget, AccessibleKind kind);
 void UnregisterAccessible(const QObject* widget);
 void InstallAccessibility();
+bool AssistiveTechnologyActive();
+// A field's text events (selection, caret) held from now until assistive technology has been
+// told of its focus, so that the focus is said first.
+void HoldTextEventsUntilFocus(const QObject* field);
+// While one exists, a field's text events are not passed on.
+class QuietTextEvents {
+public:
+    explicit QuietTextEvents(const QObject* field);
+    ~QuietTextEvents();
+    QuietTextEvents(const QuietTextEvents&) = delete;
+    QuietTextEvents& operator=(const QuietTextEvents&) = delete;
+
+private:
+    const QObject* field_;
+};
+// The options registered, each told when assistive technology turns on or off.
+void ForEachOption(const std::function<void(RadioWidget*)>& visit);
 
 // Right and Down move forward in tab order, Left and Up back.
 inline bool Forward(int arrowKey) { return arrowKey == Qt::Key_Right || arrowKey == Qt::Key_Down; }

@@ -159,7 +159,10 @@ std::vector<TControlRecord> BuildControls()
             if (q.FieldCount == 2) {
                 controls.push_back(
                     Label(q.SecondPrompt.Name, q.SecondPrompt.Text, kLabel8, q.Fields[1].Name));
-                controls.push_back(Field(q.Fields[1], kEdit62, kEdit62Tab));
+                // Named by its own prompt, which does not say the question: it is described.
+                TControlRecord second = Field(q.Fields[1], kEdit62, kEdit62Tab);
+                second.Description = q.Prompt.Text;
+                controls.push_back(second);
             }
             continue;
         }

@@ -3,5 +3,7 @@
 QObject* MakeMainWindowTest();
 QObject* MakeQuestionnaireTest();
 QObject* MakeDesktopTest();
+QObject* MakeScreenReaderTest();
 
-VEXILDA_GUI_TEST_MAIN(MakeMainWindowTest(), MakeQuestionnaireTest(), MakeDesktopTest())
+VEXILDA_GUI_TEST_MAIN(MakeMainWindowTest(), MakeQuestionnaireTest(), MakeDesktopTest(),
+                      MakeScreenReaderTest())

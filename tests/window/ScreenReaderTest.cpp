@@ -1,0 +1,259 @@
+// The questionnaire as a screen reader user meets it, with assistive technology active: every
+// question reachable by Tab, presses that are completed clicks, values read whole, states and
+// order true to the screen.
+#include "tests/support/GuiSupport.h"
+#include "valuation/QuestionCatalogue.h"
+#include "window/Unit1.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QTest>
+#include <QWindow>
+
+#include <map>
+
+using namespace vexilda;
+
+namespace {
+
+QAccessibleInterface* Accessible(const char* name)
+{
+    return QAccessible::queryAccessibleInterface(W(name));
+}
+
+// Whether the control's inner area (a field's less its border) lies inside the pane's view.
+bool InView(const char* name)
+{
+    QWidget* view = Form1->ScrollBox1->ClientWidget()->parentWidget();
+    const QRect rect(W(name)->mapTo(view, QPoint(0, 0)), W(name)->size());
+    return view->rect().contains(rect.adjusted(1, 1, -1, -1));
+}
+
+// Every tab stop of the pane in tab order while assistive technology is active: the fields, the
+// button, and the first option of each pair not answered yet.
+const QStringList kEveryQuestion = {
+    "Edit1",  "Rb2Y",  "Rb3Y",  "Edit4", "Edit5", "Button1", "Edit61", "Edit62", "Edit7",   "Edit8",
+    "Rb9Y",   "Rb10Y", "Rb11Y", "Rb12Y", "Rb13Y", "Rb14Y",   "Rb15Y",  "Rb16Y",  "Rb17Y",   "Rb18Y",
+    "Rb19Y",  "Rb20Y", "Rb21Y", "Rb22Y", "Rb23Y", "Rb24Y",   "Rb25Y",  "Rb26Y",  "Rb8Long", "Rb28Y",
+    "Rb29AB", "Rb30Y", "Rb31Y", "Rb32Y", "Rb33Y", "Rb34Y",   "Rb35Y"};
+
+// What assistive technology is told, in order, while `recording`: installed before the
+// application, so that the layer hands its events on to it.
+struct Told {
+    QAccessible::Event type;
+    QObject* object;
+};
+std::vector<Told> told;
+bool recording = false;
+const bool recorderInstalled = [] {
+    QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (recording)
+            told.push_back({event->type(), event->object()});
+    });
+    return true;
+}();
+
+int IndexOf(QAccessible::Event type, const char* name, std::size_t from = 0)
+{
+    for (std::size_t i = from; i < told.size(); ++i)
+        if (told[i].type == type && told[i].object == W(name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace
+
+class ScreenReaderTest : public QObject {
+    Q_OBJECT
+
+    std::map<std::string, int> clicks;
+    void CountClicks()
+    {
+        clicks.clear();
+        for (const Caption* option : QuestionCatalogue::Options())
+            Form1->Find<TRadioButton>(option->Name)->OnClick = [this](TObject* s) {
+                ++clicks[static_cast<TRadioButton*>(s)->Name()];
+            };
+    }
+
+private slots:
+    // Assistive technology active as a test turns it on in-process; the desktop's own is left to
+    // its bus where a test says so.
+    void init()
+    {
+        const QLatin1String function(QTest::currentTestFunction());
+        if (function != QLatin1String("desktopsAssistiveTechnologyTurnsTheRuleOn") &&
+            function != QLatin1String("focusIsToldBeforeTheSelection"))
+            QAccessible::setActive(true);
+        OpenForm1();
+    }
+    void cleanup()
+    {
+        CloseForm1();
+        QAccessible::setActive(false);
+    }
+
+    // Tab and Shift+Tab reach every question in order, each scrolled into view, checking
+    // nothing; Space checks; turned off, the pairs not answered are passed over again.
+    void everyQuestionIsReachedByTab()
+    {
+        CountClicks();
+        QWindow* window = Form1->Widget()->windowHandle();
+        QStringList reached{FocusName()};
+        for (int i = 1; i < kEveryQuestion.size(); ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            reached << FocusName();
+            QVERIFY2(!FocusName().isEmpty() && InView(qPrintable(FocusName())),
+                     qPrintable(reached.join(' ')));
+        }
+        QCOMPARE(reached, kEveryQuestion);
+        QVERIFY(clicks.empty());
+        for (const Caption* option : QuestionCatalogue::Options())
+            QVERIFY(!Form1->Find<TRadioButton>(option->Name)->Checked());
+        QTest::keyClick(window, Qt::Key_Backtab);
+        QCOMPARE(FocusName(), QString("Rb34Y"));
+        QTest::keyClick(window, Qt::Key_Space);
+        QVERIFY(Form1->Find<TRadioButton>("Rb34Y")->Checked());
+        QCOMPARE(clicks["Rb34Y"], 1);
+
+        QAccessible::setActive(false);
+        W("Edit1")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(FocusName(), QString("Edit4"));
+    }
+
+    // On a desktop whose accessibility bus says assistive technology is enabled, as a screen
+    // reader's does, Qt's bridge turns on and the pairs not answered are reached by Tab.
+    void desktopsAssistiveTechnologyTurnsTheRuleOn()
+    {
+        if (!qEnvironmentVariableIsSet("VEXILDA_ASSISTIVE_TECHNOLOGY"))
+            QSKIP("needs an accessibility bus saying it is enabled (with_assistive_technology.sh)");
+        CloseForm1();
+        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+        OpenForm1();
+        QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(FocusName(), QString("Rb2Y"));
+        QVERIFY(!Form1->Find<TRadioButton>("Rb2Y")->Checked());
+    }
+
+    // A press through assistive technology is a completed click: an option far out of view takes
+    // the focus, comes into view, is checked and raises its click once; the button is pressed.
+    void pressThroughAssistiveTechnologyIsAClick()
+    {
+        CountClicks();
+        QVERIFY(!InView("Rb35N"));
+        Accessible("Rb35N")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(FocusName(), QString("Rb35N"));
+        QVERIFY(InView("Rb35N"));
+        QVERIFY(Form1->Find<TRadioButton>("Rb35N")->Checked());
+        QCOMPARE(clicks["Rb35N"], 1);
+        BoxWatcher watcher;
+        Accessible("Button1")->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        QCOMPARE(watcher.Boxes().size(), std::size_t(1));
+        QCOMPARE(FocusName(), QString("Button1"));
+    }
+
+    // A field entered from the keyboard is announced first, then its selected text; left, it
+    // says nothing of the selection it drops.
+    void focusIsToldBeforeTheSelection()
+    {
+        QVERIFY(recorderInstalled);
+        if (!QAccessible::isActive())
+            QSKIP("Qt tells assistive technology nothing until a bridge is active "
+                  "(with_assistive_technology.sh)");
+        QWindow* window = Form1->Widget()->windowHandle();
+        QTest::keyClick(window, Qt::Key_Tab);
+        told.clear();
+        recording = true;
+        QTest::keyClick(window, Qt::Key_Tab); // to Edit5, its "0" selected
+        QTest::keyClick(window, Qt::Key_Tab); // to the button
+        recording = false;
+        const int focus = IndexOf(QAccessible::Focus, "Edit5");
+        const int selection = IndexOf(QAccessible::TextSelectionChanged, "Edit5");
+        QVERIFY(focus >= 0);
+        QVERIFY(selection > focus);
+        const int button = IndexOf(QAccessible::Focus, "Button1");
+        QVERIFY(button > selection);
+        QCOMPARE(IndexOf(QAccessible::TextSelectionChanged, "Edit5", selection + 1), -1);
+    }
+
+    // A field's value reads whole: one run of text over the whole line.
+    void fieldTextReadsAsOneRun()
+    {
+        Form1->Edit1->SetText("165");
+        QAccessibleTextInterface* text = Accessible("Edit1")->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), QString("165"));
+        for (int offset : {0, 1, 2}) {
+            int start = -1, end = -1;
+            text->attributes(offset, &start, &end);
+            QCOMPARE(start, 0);
+            QCOMPARE(end, 3);
+        }
+        QCOMPARE(Accessible("Edit1")->text(QAccessible::Value), QString("165"));
+        // The second field of question 6 carries its question.
+        QCOMPARE(Accessible("Edit62")->text(QAccessible::Description),
+                 QStringLiteral("(6) 她谈过恋爱，被别人甩了多少次？"));
+    }
+
+    // A control scrolled out of the view is not showing; one in it is.
+    void controlsOutOfViewAreNotShowing()
+    {
+        QVERIFY(!Accessible("Label1")->state().offscreen);
+        QVERIFY(Accessible("Label36")->state().offscreen);
+        Form1->ScrollBox1->ScrollTo(509);
+        QVERIFY(Accessible("Label1")->state().offscreen);
+        QVERIFY(Accessible("Edit1")->state().offscreen);
+        QVERIFY(Accessible("Rb2Y")->state().offscreen);
+        QVERIFY(!Accessible("Label36")->state().offscreen);
+        QVERIFY(!Accessible("Rb35Y")->state().offscreen);
+    }
+
+    // The pane's controls come in reading order: each question's prompt, then its answer,
+    // question by question, the button in its row.
+    void paneReadsInReadingOrder()
+    {
+        QAccessibleInterface* pane =
+            QAccessible::queryAccessibleInterface(Form1->ScrollBox1->ClientWidget());
+        QStringList order;
+        for (int i = 0; i < pane->childCount(); ++i) {
+            QObject* object = pane->child(i)->object();
+            for (const char* name : {"Button1"})
+                if (object == W(name))
+                    order << name;
+            if (order.size() == i)
+                for (const Question& q : QuestionCatalogue::Questions()) {
+                    const std::string prompt(q.Prompt.Name);
+                    const std::string second(q.SecondPrompt.Name);
+                    const std::string answer(q.Kind == AnswerKind::NumberField ? q.Fields[0].Name
+                                                                               : q.Pair.Panel);
+                    if (object == W(prompt.c_str()))
+                        order << QString::fromStdString(prompt);
+                    else if (object == W(answer.c_str()))
+                        order << QString::fromStdString(answer);
+                    else if (!second.empty() && object == W(second.c_str()))
+                        order << QString::fromStdString(second);
+                    else if (q.FieldCount == 2 &&
+                             object == W(std::string(q.Fields[1].Name).c_str()))
+                        order << QString::fromStdString(std::string(q.Fields[1].Name));
+                }
+        }
+        const QStringList expected = {
+            "Label1",  "Edit1",   "Label2",  "Panel1",  "Label3",  "Panel4",  "Label5",  "Edit4",
+            "Label6",  "Edit5",   "Label7",  "Edit61",  "Label8",  "Edit62",  "Label9",  "Edit7",
+            "Label28", "Panel21", "Label10", "Edit8",   "Label11", "Panel3",  "Label19", "Panel5",
+            "Label12", "Panel6",  "Label4",  "Panel7",  "Label13", "Panel8",  "Label14", "Panel9",
+            "Label15", "Panel10", "Label16", "Panel11", "Label17", "Panel12", "Label18", "Panel2",
+            "Label20", "Panel13", "Label21", "Panel14", "Label22", "Panel15", "Label23", "Panel16",
+            "Label24", "Panel17", "Label25", "Panel18", "Label26", "Panel19", "Button1", "Label27",
+            "Panel20", "Label29", "Panel22", "Label30", "Panel23", "Label31", "Panel24", "Label32",
+            "Panel25", "Label33", "Panel26", "Label34", "Panel27", "Label35", "Panel28", "Label36",
+            "Panel29"};
+        QCOMPARE(order, expected);
+    }
+};
+
+#include "ScreenReaderTest.moc"
+
+QObject* MakeScreenReaderTest() { return new ScreenReaderTest; }
