@@ -175,9 +175,15 @@ private slots:
             browser.calls.clear();
             QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : pane;
 
-            // Each place a person reaches is scrolled to first; a click may still fall outside
-            // a small window, and then changes nothing.
+            // Each place a person reaches is scrolled to first; a place that still lies outside a
+            // small window cannot be clicked, and the click is not made.
             auto at = [&](QWidget* w, QPoint point) { return w->mapTo(frame, point); };
+            auto click = [&](QPoint point) {
+                if (frame->rect().contains(point))
+                    QTest::mouseClick(window, Qt::LeftButton, {}, point);
+                else
+                    action += QStringLiteral(" (outside the window)");
+            };
             auto reach = [&](std::string_view name) {
                 Form1->ScrollBox1->ScrollInView(Form1->Find<TControl>(name));
                 return W(std::string(name).c_str());
@@ -191,7 +197,7 @@ private slots:
                              .arg(point.x())
                              .arg(point.y())
                              .arg(target->metaObject()->className());
-                QTest::mouseClick(window, Qt::LeftButton, {}, at(pane, point));
+                click(at(pane, point));
                 break;
             }
             case 2: { // a click on an option
@@ -200,9 +206,7 @@ private slots:
                 QWidget* target = reach(option->Name);
                 action = QStringLiteral("click on %1")
                              .arg(QString::fromUtf8(option->Name.data(), option->Name.size()));
-                QTest::mouseClick(
-                    window, Qt::LeftButton, {},
-                    at(target, QPoint(chance(target->width()), chance(target->height()))));
+                click(at(target, QPoint(chance(target->width()), chance(target->height()))));
                 break;
             }
             case 3: { // a click, or a drag of the thumb, in the scroll bar
@@ -214,12 +218,17 @@ private slots:
                 if (chance(3) == 0) {
                     const QPoint to(point.x(), chance(bar->height()));
                     action = QStringLiteral("drag in the bar %1 to %2").arg(point.y()).arg(to.y());
+                    if (!frame->rect().contains(at(bar, point)) ||
+                        !frame->rect().contains(at(bar, to))) {
+                        action += QStringLiteral(" (outside the window)");
+                        break;
+                    }
                     QTest::mousePress(window, Qt::LeftButton, {}, at(bar, point));
                     QTest::mouseMove(window, at(bar, to));
                     QTest::mouseRelease(window, Qt::LeftButton, {}, at(bar, to));
                 } else {
                     action = QStringLiteral("click in the bar at %1").arg(point.y());
-                    QTest::mouseClick(window, Qt::LeftButton, {}, at(bar, point));
+                    click(at(bar, point));
                 }
                 break;
             }
@@ -249,9 +258,7 @@ private slots:
                 for (int n = chance(5); n > 0; --n)
                     digits += QChar(u'0' + chance(10));
                 action = QStringLiteral("field typed over with '%1'").arg(digits);
-                QTest::mouseClick(
-                    window, Qt::LeftButton, {},
-                    at(field, QPoint(chance(field->width()), chance(field->height()))));
+                click(at(field, QPoint(chance(field->width()), chance(field->height()))));
                 QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClick(window, Qt::Key_Backspace);
                 for (QChar c : digits)
