@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs whichever packages of the given lists (default: tools/debian-packages.txt) are missing,
-# as root or through sudo.
+# as root or through sudo. A package counts as installed when dpkg says so, its triggers pending
+# included; another package manager at work is waited for, not failed on.
 #   tools/install-packages.sh [LIST...]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -10,7 +11,8 @@ missing=()
 for list in "$@"; do
     while read -r pkg; do
         [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null |
+            grep -qE '^install ok (installed|triggers-awaited|triggers-pending)$' ||
             missing+=("$pkg")
     done < "$list"
 done
@@ -19,5 +21,8 @@ done
 
 echo "Installing: ${missing[*]}"
 if [[ $(id -u) -eq 0 ]]; then sudo=(); else sudo=(sudo); fi
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Up to ten minutes for the lock of another apt or dpkg at work.
+wait_lock=(-o DPkg::Lock::Timeout=600)
+"${sudo[@]}" apt-get "${wait_lock[@]}" update -q
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_lock[@]}" install -y -q \
+    --no-install-recommends "${missing[@]}"

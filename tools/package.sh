@@ -1,27 +1,44 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the program in build/default: the release build with Debian's
-# hardening flags that tools/run.sh starts, stripped.
-#   --check   then checks it without installing it: its files, lintian (no error, no warning),
-#             the AppStream metainfo and the desktop entry, that apt could install it here, and
-#             that the program it holds starts and keeps running on the offscreen platform, with
-#             its own web engine module, and on a headless Wayland compositor (Weston), showing
-#             its window there
+# Builds the Debian package with Debian's own tools (dpkg-buildpackage on debian/), from a copy of
+# the tracked files, into build/package/: the source package, vexilda_VERSION_ARCH.deb and its
+# debug symbols. The suite's tests that need no display server run in the build.
+#   --check   then checks what it built, without installing it: its files, lintian --pedantic on
+#             the .changes (source and binary; no error, no warning), hardening-check of every
+#             program and library in it, the AppStream metainfo (with and without network) and
+#             the desktop entry, that apt could install it here, that the program it holds runs
+#             on the offscreen platform (bringing in its own engine module) and shows its window
+#             on a headless Weston; and that a second build, from a copy in another folder, gives
+#             a byte-identical package
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 tools/install-packages.sh
-cmake --preset default
-cmake --build --preset default
-(cd build/default && cpack -G DEB)
-deb=$(ls -t build/default/vexilda_*.deb | head -n 1)
+check=0
+[[ "${1:-}" == "--check" ]] && check=1
+
+# dpkg-buildpackage SOURCE-FOLDER DEB_BUILD_OPTIONS: builds in a copy of the tracked files, which
+# it puts in the folder; the results land beside the copy.
+build_in() {
+    local folder=$1
+    mkdir -p "$folder/vexilda"
+    git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$folder/vexilda"
+    (cd "$folder/vexilda" && DEB_BUILD_OPTIONS=$2 dpkg-buildpackage -us -uc >"$folder/build.log" 2>&1) ||
+        { tail -40 "$folder/build.log" >&2; echo "dpkg-buildpackage failed in $folder" >&2; exit 1; }
+}
+
+out=$PWD/build/package
+rm -rf "$out"
+mkdir -p "$out"
+build_in "$out" ""
+deb=$(ls "$out"/vexilda_*_*.deb)
 echo "package: $deb"
-[[ "${1:-}" == "--check" ]] || exit 0
+[[ $check -eq 1 ]] || exit 0
 
 fail() { echo "package check failed: $*" >&2; exit 1; }
 
 files=$(dpkg-deb --contents "$deb")
-for path in ./usr/bin/vexilda ./usr/share/applications/vexilda.desktop \
+for path in ./usr/bin/vexilda ./usr/lib/vexilda/modules/vexilda_web.so \
+            ./usr/share/applications/vexilda.desktop \
             ./usr/share/metainfo/com.example.vexilda.metainfo.xml \
-            ./usr/lib/vexilda/modules/vexilda_web.so \
             ./usr/share/doc/vexilda/copyright ./usr/share/doc/vexilda/changelog.gz \
             ./usr/share/man/man1/vexilda.1.gz ./usr/share/icons/hicolor/scalable/apps/vexilda.svg \
             ./usr/share/icons/hicolor/{16x16,32x32}/apps/vexilda.xpm \
@@ -31,7 +48,8 @@ done
 dpkg-deb --field "$deb" Depends
 
 # lintian as the package's own user would run it; it refuses nothing as root but warns.
-lint=$(lintian --info "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+lint=$(lintian --pedantic --info "$out"/vexilda_*.changes 2>&1 |
+       grep -v 'running with root privileges' || true)
 [[ -n "$lint" ]] && echo "$lint" >&2
 if grep -qE '^(E|W):' <<<"$lint"; then fail "lintian"; fi
 
@@ -40,10 +58,19 @@ weston_pid=
 cleanup() { [[ -n "$weston_pid" ]] && kill "$weston_pid" 2>/dev/null; rm -rf "$root"; }
 trap cleanup EXIT
 dpkg-deb --extract "$deb" "$root/tree"
-appstreamcli validate --no-net "$root/tree/usr/share/metainfo/com.example.vexilda.metainfo.xml" ||
-    fail "AppStream metainfo"
+while IFS= read -r -d '' elf; do
+    # Not asked for: control-flow protection, which Debian 12's toolchain gives no program (its
+    # own start files carry no CET mark); and, for the engine's module, fortified calls: it makes
+    # none whose size fortify could check (its copies go through Qt), though it is built with it.
+    skip=(--nocfprotection)
+    [[ "$elf" == *.so ]] && skip+=(--nofortify)
+    hardening-check --quiet "${skip[@]}" "$elf" || fail "hardening of ${elf#"$root/tree"}"
+done < <(find "$root/tree" -type f \( -perm -u+x -o -name '*.so' \) -print0)
+metainfo="$root/tree/usr/share/metainfo/com.example.vexilda.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" || fail "AppStream metainfo"
+appstreamcli validate "$metainfo" || fail "AppStream metainfo, with network"
 desktop-file-validate "$root/tree/usr/share/applications/vexilda.desktop" || fail "desktop entry"
-apt-get install --simulate --no-install-recommends "$(realpath "$deb")" >/dev/null || fail "apt"
+apt-get install --simulate --no-install-recommends "$deb" >/dev/null || fail "apt"
 
 program="$root/tree/usr/bin/vexilda"
 # On offscreen: it keeps running, and brings in the engine's module it was packaged with.
@@ -75,4 +102,11 @@ env -u DISPLAY WAYLAND_DISPLAY=vexilda-check QT_QPA_PLATFORM=wayland WAYLAND_DEB
 grep -q 'xdg_toplevel@[0-9]*\.set_title("Vexilda")' "$root/wayland.log" &&
     grep -q 'wl_surface@[0-9]*\.attach(wl_buffer' "$root/wayland.log" ||
     fail "on Wayland the program showed no window"
-echo "package check passed: files, lintian, metainfo, desktop entry, dependencies, and the program runs on offscreen and on Wayland"
+
+# The same sources in another folder, without the tests, give the same bytes.
+again="$root/elsewhere"
+build_in "$again" nocheck
+cmp "$deb" "$again/$(basename "$deb")" ||
+    fail "a second build in another folder gave another package (diffoscope shows how)"
+echo "package check passed: files, lintian, hardening, metainfo, desktop entry, dependencies," \
+     "the program runs on offscreen and on Wayland, and two builds give the same bytes"
