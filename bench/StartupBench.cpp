@@ -84,6 +84,9 @@ public:
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&attributes, 0);
         startedAt_ = MonotonicNs();
+        timespec wall{};
+        clock_gettime(CLOCK_REALTIME, &wall);
+        startedAtWallMs_ = wall.tv_sec * 1000.0 + wall.tv_nsec / 1e6;
         if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
             Fail("cannot start " + command[0]);
         posix_spawn_file_actions_destroy(&actions);
@@ -107,6 +110,8 @@ public:
 
     pid_t Pid() const { return pid_; }
     long long StartedAt() const { return startedAt_; }
+    // The same moment on the wall clock, in milliseconds, as the compositor's record gives it.
+    double StartedAtWallMs() const { return startedAtWallMs_; }
     // The lines it has written since the last call, each with the time it was read.
     std::vector<std::pair<long long, std::string>> Lines()
     {
@@ -142,6 +147,7 @@ private:
     pid_t pid_ = -1;
     int out_ = -1;
     long long startedAt_ = 0;
+    double startedAtWallMs_ = 0;
     std::string partial_;
 };
 
@@ -183,7 +189,8 @@ struct Start {
 };
 
 // The compositor's record of the protocol (weston-debug proto): the toplevels titled "Vexilda"
-// and the first commit of a buffer on one of their surfaces.
+// and the first commit of a buffer on one of their surfaces, at the time the compositor took it
+// (its own time stamp, a wall-clock time in milliseconds, not the time the record reached here).
 class WaylandRecord {
 public:
     WaylandRecord() : child_({"/usr/bin/weston-debug", "proto"}, {}) {}
@@ -200,6 +207,7 @@ public:
     {
         static const std::regex request(R"(client (0x[0-9a-f]+) rq (\w+@\d+)\.(\w+)\((.*)\)$)");
         static const std::regex newId(R"(new id (\w+@\d+)(, (\w+@\d+))?)");
+        static const std::regex stamp(R"(^\[(\d+)-(\d+)-(\d+) (\d+):(\d+):(\d+)\.(\d+)\])");
         for (auto& [at, line] : child_.Lines()) {
             std::smatch m;
             if (!std::regex_search(line, m, request))
@@ -216,11 +224,23 @@ public:
                 ++toplevels_;
             } else if (method == "attach" && titled_.count(object))
                 attached_.insert(object);
-            else if (method == "commit" && attached_.count(object) && committedAt_ == 0)
-                committedAt_ = at;
+            else if (method == "commit" && attached_.count(object) && committedAt_ == 0) {
+                std::smatch t;
+                if (!std::regex_search(line, t, stamp))
+                    continue;
+                std::tm local{};
+                local.tm_year = std::stoi(t[1]) - 1900;
+                local.tm_mon = std::stoi(t[2]) - 1;
+                local.tm_mday = std::stoi(t[3]);
+                local.tm_hour = std::stoi(t[4]);
+                local.tm_min = std::stoi(t[5]);
+                local.tm_sec = std::stoi(t[6]);
+                local.tm_isdst = -1;
+                committedAt_ = static_cast<double>(std::mktime(&local)) * 1000 + std::stoi(t[7]);
+            }
         }
     }
-    long long CommittedAt() const { return committedAt_; }
+    double CommittedAtWallMs() const { return committedAt_; }
     int Toplevels() const { return toplevels_; }
 
 private:
@@ -228,7 +248,7 @@ private:
     std::map<std::string, std::string> surfaceOf_;
     std::set<std::string> titled_, attached_;
     int toplevels_ = 0;
-    long long committedAt_ = 0;
+    double committedAt_ = 0;
 };
 
 enum class Setting { Offscreen, X, XWithManager, Wayland };
@@ -310,8 +330,8 @@ public:
             }
             if (wayland_ && mainWindow) {
                 wayland_->Read();
-                if (!start.firstPaintMs && wayland_->CommittedAt())
-                    start.firstPaintMs = ms(wayland_->CommittedAt());
+                if (!start.firstPaintMs && wayland_->CommittedAtWallMs())
+                    start.firstPaintMs = wayland_->CommittedAtWallMs() - child.StartedAtWallMs();
                 start.windows = wayland_->Toplevels();
             }
             const bool painted = !mainWindow || start.firstPaintMs > 0;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
@@ -168,72 +169,54 @@ private:
     QLineEdit* Edit() const { return static_cast<QLineEdit*>(widget()); }
 };
 
-// An option reads as a radio button; a press through assistive technology is a completed click:
-// the option takes the focus (the pane scrolls to it) and is picked.
-class RadioAccessible : public ControlAccessible {
+// A button of the layer, read by its caption. A press through assistive technology is a completed
+// click: the control takes the focus as from a left press (its pane scrolls to it), then does what
+// a click does.
+class ClickableAccessible : public ControlAccessible {
+public:
+    ClickableAccessible(QAbstractButton* button, QAccessible::Role role,
+                        std::function<void()> click)
+        : ControlAccessible(button, role), click_(std::move(click))
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<QAbstractButton*>(widget())->text();
+        return ControlAccessible::text(t);
+    }
+    QStringList actionNames() const override
+    {
+        return ControlAccessible::actionNames() << pressAction();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction())
+            return ControlAccessible::doAction(action);
+        widget()->setFocus(Qt::MouseFocusReason);
+        click_();
+    }
+
+private:
+    std::function<void()> click_;
+};
+
+// An option reads as a radio button, checked or not; its click picks it.
+class RadioAccessible : public ClickableAccessible {
 public:
     explicit RadioAccessible(RadioWidget* radio)
-        : ControlAccessible(radio, QAccessible::RadioButton)
+        : ClickableAccessible(radio, QAccessible::RadioButton, [radio] { radio->Owner()->Pick(); })
     {
     }
 
     QAccessible::State state() const override
     {
-        QAccessible::State s = ControlAccessible::state();
+        QAccessible::State s = ClickableAccessible::state();
         s.checkable = true;
-        s.checked = Radio()->isChecked();
+        s.checked = static_cast<QAbstractButton*>(widget())->isChecked();
         return s;
     }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return Radio()->text();
-        return ControlAccessible::text(t);
-    }
-    QStringList actionNames() const override
-    {
-        return ControlAccessible::actionNames() << pressAction();
-    }
-    void doAction(const QString& action) override
-    {
-        if (action != pressAction())
-            return ControlAccessible::doAction(action);
-        Radio()->setFocus(Qt::MouseFocusReason);
-        Radio()->Owner()->Pick();
-    }
-
-private:
-    RadioWidget* Radio() const { return static_cast<RadioWidget*>(widget()); }
-};
-
-// The button: pressed through assistive technology as clicked, focus first.
-class ButtonAccessible : public ControlAccessible {
-public:
-    explicit ButtonAccessible(ButtonWidget* button)
-        : ControlAccessible(button, QAccessible::PushButton)
-    {
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return Button()->text();
-        return ControlAccessible::text(t);
-    }
-    QStringList actionNames() const override
-    {
-        return ControlAccessible::actionNames() << pressAction();
-    }
-    void doAction(const QString& action) override
-    {
-        if (action != pressAction())
-            return ControlAccessible::doAction(action);
-        Button()->setFocus(Qt::MouseFocusReason);
-        Button()->Owner()->Press();
-    }
-
-private:
-    ButtonWidget* Button() const { return static_cast<ButtonWidget*>(widget()); }
 };
 
 // A surface that holds controls, in reading order: row by row from the top (controls whose
@@ -293,7 +276,11 @@ QAccessibleInterface* MakeAccessible(const QString&, QObject* object)
     case AccessibleKind::Edit: return new EditAccessible(static_cast<QLineEdit*>(widget));
     case AccessibleKind::Panel: return new ControlAccessible(widget, QAccessible::Grouping);
     case AccessibleKind::Option: return new RadioAccessible(static_cast<RadioWidget*>(widget));
-    case AccessibleKind::Button: return new ButtonAccessible(static_cast<ButtonWidget*>(widget));
+    case AccessibleKind::Button: {
+        auto* button = static_cast<ButtonWidget*>(widget);
+        return new ClickableAccessible(button, QAccessible::PushButton,
+                                       [button] { button->Owner()->Press(); });
+    }
     case AccessibleKind::Container: return new ContainerAccessible(widget);
     case AccessibleKind::Decoration: return nullptr; // never asked for: no container lists it
     }
