@@ -14,11 +14,13 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -111,6 +113,26 @@ class WebPaneTest : public QObject {
     }
     int port = 0;
     void Click(const std::string& option) { QTest::mouseClick(W(option.c_str()), Qt::LeftButton); }
+    // The context menu of a right press on the page, once the renderer has answered the press;
+    // null if none opened.
+    static QMenu* ContextMenu(QWebEngineView* view, QPoint at)
+    {
+        QTest::mouseClick(view->focusProxy(), Qt::RightButton, {}, at);
+        QMenu* menu = nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
+                2000))
+            return nullptr;
+        return menu;
+    }
+    // Closes the menu (its separators go with it) and waits until it is gone: Qt crashes deleting
+    // a window in the turn its popup closed.
+    static void Dismiss(QMenu* menu)
+    {
+        QPointer<QMenu> gone = menu;
+        menu->close();
+        QTRY_VERIFY(!gone);
+    }
 
 private slots:
     void initTestCase()
@@ -214,19 +236,20 @@ private slots:
             20000);
         QVERIFY2(!text.contains(QStringLiteral("This site")), qPrintable(text));
         // The context menu of a right click on the page.
-        QWidget* page = view->focusProxy();
-        QVERIFY(page);
         QMenu* menu = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((QTest::mouseClick(page, Qt::RightButton, {}, QPoint(20, 20)),
-                                  (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))),
-                                 20000);
-        const QList<QAction*> actions = menu->actions();
-        menu->close();
-        QVERIFY(!actions.isEmpty());
-        for (QAction* action : actions)
+        const QDeadlineTimer deadline(20000);
+        while (!menu && !deadline.hasExpired())
+            menu = ContextMenu(view, QPoint(20, 20));
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction* action : menu->actions())
             if (!action->isSeparator())
-                QVERIFY2(action->text().contains(QRegularExpression(QStringLiteral("\\p{Han}"))),
-                         qPrintable(action->text()));
+                texts << action->text();
+        Dismiss(menu);
+        QVERIFY(!texts.isEmpty());
+        for (const QString& text : texts)
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\p{Han}"))),
+                     qPrintable(text));
     }
 
     // With assistive technology active, the page's text is in the pane's accessibility tree.
@@ -457,15 +480,9 @@ private slots:
         QString text;
         QTRY_VERIFY_WITH_TIMEOUT(
             (view->page()->toPlainText([&text](const QString& t) { text = t; }),
-             text.contains("companion")),
+             text.contains("companion link")),
             20000);
-        QMenu* menu = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (QTest::mouseClick(view->focusProxy(), Qt::RightButton, {}, QPoint(40, 40)),
-             (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))),
-            20000);
-        const QList<QAction*> actions = menu->actions();
-        menu->close();
+        // The text is there before the link can be hit; until then a press gets the page's menu.
         QList<QAction*> working;
         for (QWebEnginePage::WebAction a :
              {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Reload,
@@ -473,9 +490,21 @@ private slots:
               QWebEnginePage::Paste, QWebEnginePage::SelectAll,
               QWebEnginePage::CopyLinkToClipboard})
             working << view->page()->action(a);
-        QVERIFY(actions.contains(view->page()->action(QWebEnginePage::CopyLinkToClipboard)));
-        for (QAction* action : actions)
-            QVERIFY2(action->isSeparator() || working.contains(action), qPrintable(action->text()));
+        bool onTheLink = false;
+        QStringList others;
+        const QDeadlineTimer deadline(20000);
+        while (!onTheLink && !deadline.hasExpired()) {
+            QMenu* menu = ContextMenu(view, QPoint(40, 40));
+            if (!menu)
+                continue;
+            onTheLink = menu->actions().contains(working.back());
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator() && !working.contains(action))
+                    others << action->text();
+            Dismiss(menu);
+        }
+        QVERIFY(onTheLink);
+        QVERIFY2(others.isEmpty(), qPrintable(others.join(u", ")));
     }
 
     void webPaneTakesTheFocusByTheKeyboard()

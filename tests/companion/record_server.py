@@ -121,7 +121,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif m == "link":
             self.answer(200, b'<!doctype html><html><body style="margin:0">'
                              b'<a href="/elsewhere" style="display:block;height:600px;font-size:90px">'
-                             b'companion</a></body></html>')
+                             b'companion link</a></body></html>')
         elif m in SCRIPTS:
             self.answer(200, f"<!doctype html><html><body>companion"
                              f"<script>{SCRIPTS[m]}</script></body></html>".encode())
