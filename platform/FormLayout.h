@@ -62,7 +62,9 @@ struct TFontRecord {
 struct TFormRecord {
     std::string_view Name{};
     std::string_view Caption{};
-    int Left = 0, Top = 0, Width = 0, Height = 0; // outer size, frame and menu bar included
+    // Left and Top are stored as designed but unused: the form is placed by Position. The outer
+    // size includes the frame and the menu bar.
+    int Left = 0, Top = 0, Width = 0, Height = 0;
     int ClientWidth = 0, ClientHeight = 0;
     TPosition Position{};
     TColor Color{};
