@@ -118,7 +118,7 @@ std::string ModuleFile::Examine()
             // The key's bytes, found through the segment that maps its address.
             for (const Phdr& p : segments)
                 if (p.p_type == PT_LOAD && s.st_value >= p.p_vaddr &&
-                    s.st_value - p.p_vaddr + s.st_size <= p.p_filesz) {
+                    Inside(s.st_value - p.p_vaddr, s.st_size, p.p_filesz)) {
                     std::vector<char> bytes(s.st_size);
                     if (ReadAt(fd_, bytes.data(), bytes.size(),
                                p.p_offset + s.st_value - p.p_vaddr))

@@ -304,7 +304,9 @@ private:
             queue_.push_front({current_, true});
             retried_ = true;
         }
-        LoadEnded();
+        // The next load goes on whether this one had ended or not.
+        loading_ = false;
+        onItsWay_.stop();
         QTimer::singleShot(0, host_, [this] { LoadNext(); });
     }
 
