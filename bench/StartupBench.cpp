@@ -272,6 +272,21 @@ double PairedRatio(const std::vector<double>& measured, const std::vector<double
     return Summary(ratios).median;
 }
 
+// Prints a measure of the reference and of the program, medians with their spread, the
+// program's with the paired ratio and `remark`; gives the ratio.
+double ReportPaired(const std::string& measure, const std::string& reference,
+                    const std::vector<double>& against, const std::vector<double>& measured,
+                    const std::string& remark)
+{
+    const Figures r = Summary(against), p = Summary(measured);
+    const double ratio = PairedRatio(measured, against);
+    std::printf("  %-40s%7.1f ms (%.1f to %.1f)\n", (measure + ", " + reference).c_str(), r.median,
+                r.low, r.high);
+    std::printf("  %-40s%7.1f ms (%.1f to %.1f)   %.2f x   %s\n", (measure + ", program").c_str(),
+                p.median, p.low, p.high, ratio, remark.c_str());
+    return ratio;
+}
+
 class Bench {
 public:
     Bench(Setting setting, std::string program) : setting_(setting), program_(std::move(program))
@@ -391,23 +406,16 @@ public:
             windows = std::max(windows, p.windows);
         }
         bool ok = true;
-        const Figures fb = Summary(bare), fp = Summary(program);
-        const double paintRatio = PairedRatio(program, bare);
-        std::printf("  first paint, program without the engine %7.1f ms (%.1f to %.1f)\n",
-                    fb.median, fb.low, fb.high);
-        std::printf("  first paint, program                    %7.1f ms (%.1f to %.1f)   %.2f x"
-                    "   windows made %d   (target <= %.2f x, 1 window)\n",
-                    fp.median, fp.low, fp.high, paintRatio, windows, kFirstPaintTarget);
+        char remark[96];
+        std::snprintf(remark, sizeof remark, "windows made %d   (target <= %.2f x, 1 window)",
+                      windows, kFirstPaintTarget);
+        const double paintRatio =
+            ReportPaired("first paint", "program without the engine", bare, program, remark);
         ok = Check(paintRatio <= kFirstPaintTarget, "first paint ratio") && ok;
         ok = Check(windows == 1, "windows made") && ok;
-        const Figures pr = Summary(pageReference), pp = Summary(pageProgram);
-        const double pageRatio = PairedRatio(pageProgram, pageReference);
-        std::printf("  page shown, one bare web view           %7.1f ms (%.1f to %.1f)\n",
-                    pr.median, pr.low, pr.high);
-        std::printf("  page shown, program                     %7.1f ms (%.1f to %.1f)   %.2f x"
-                    "   %s\n",
-                    pp.median, pp.low, pp.high, pageRatio,
-                    setting_ == Setting::Offscreen ? "" : "(target <= 1.00 x)");
+        const double pageRatio =
+            ReportPaired("page shown", "one bare web view", pageReference, pageProgram,
+                         setting_ == Setting::Offscreen ? "" : "(target <= 1.00 x)");
         // Offscreen has no screen to show the page on; the figure is only for reading.
         if (setting_ != Setting::Offscreen)
             ok = Check(pageRatio <= kPageTarget, "page ratio") && ok;
