@@ -67,7 +67,7 @@ ModuleFile::~ModuleFile()
 
 std::string ModuleFile::Examine()
 {
-    struct stat info {};
+    struct stat info = {};
     if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
         return "is not a regular file";
     const auto size = static_cast<std::uint64_t>(info.st_size);
