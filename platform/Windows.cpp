@@ -98,14 +98,14 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     // A window the box blocks takes no activation: a click on it activates the box, which keeps
     // the keyboard. Handed back once the platform's activation has been handled.
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &box, [&box](QWindow* window) {
+        const auto handBack = [&box] { box.activateWindow(); };
         if (Blocks(box, window))
-            QMetaObject::invokeMethod(
-                &box, [&box] { box.activateWindow(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&box, handBack, Qt::QueuedConnection);
     });
     box.exec();
 
     if (active)
-        QApplication::setActiveWindow(active);
+        active->activateWindow();
     if (focus)
         focus->setFocus(Qt::ActiveWindowFocusReason);
     return IDOK;

@@ -24,8 +24,11 @@ TScrollBox* Pane() { return Form1->ScrollBox1; }
 TRadioButton* Radio(const char* name) { return Form1->Find<TRadioButton>(name); }
 QLineEdit* Line(const char* name) { return static_cast<QLineEdit*>(W(name)); }
 
+// A key typed into the window that has the keyboard: after a box, once its window is active again.
 void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
+    if (!QTest::qWaitFor([] { return FocusWidget() != nullptr; }))
+        QFAIL("no window has the keyboard");
     QTest::keyClick(FocusWidget(), Qt::Key(key), mods);
 }
 
@@ -480,7 +483,7 @@ private slots:
         QCOMPARE(watcher.Boxes()[0].text, shown);
         QCOMPARE(watcher.Boxes()[0].icon, icon);
         QCOMPARE(watcher.Boxes()[0].caption, QString("Vexilda"));
-        QCOMPARE(FocusWidget(), W("Button1")); // the click gave it the focus
+        QTRY_COMPARE(FocusWidget(), W("Button1")); // the click gave it the focus
     }
 
     void calculateKeepsAnswersFocusAndOffset()
@@ -492,7 +495,7 @@ private slots:
         Key(Qt::Key_Space);
         QCOMPARE(watcher.Boxes().size(), std::size_t(2));
         QCOMPARE(watcher.Boxes()[0].text, watcher.Boxes()[1].text);
-        QCOMPARE(FocusName(), QString("Button1"));
+        QTRY_COMPARE(FocusName(), QString("Button1"));
         QCOMPARE(Pane()->VertOffset(), offset);
         QCOMPARE(Line("Edit5")->text(), QString("0"));
     }

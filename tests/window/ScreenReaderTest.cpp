@@ -151,7 +151,7 @@ private slots:
         Accessible("Button1")->actionInterface()->doAction(
             QAccessibleActionInterface::pressAction());
         QCOMPARE(watcher.Boxes().size(), std::size_t(1));
-        QCOMPARE(FocusName(), QString("Button1"));
+        QTRY_COMPARE(FocusName(), QString("Button1")); // once the window is active again
     }
 
     // A field entered from the keyboard is announced first, then its selected text; left, it
