@@ -21,18 +21,6 @@
 #include <cstdlib>
 #include <set>
 
-// Hand a key to a window as the window system does, its shortcut override first; exported by
-// Qt GUI (QTest uses them too).
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* object, ulong timestamp, int key,
-                                               Qt::KeyboardModifiers modifiers,
-                                               const QString& text = {}, bool autorep = false,
-                                               ushort count = 1);
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key,
-                                    Qt::KeyboardModifiers modifiers, const QString& text = {},
-                                    bool autorep = false, ushort count = 1);
-QT_END_NAMESPACE
-
 namespace {
 
 std::set<std::string, std::less<>> failingControls;
@@ -67,20 +55,25 @@ protected:
             owner_->FirstFocus();
         return QMainWindow::event(event);
     }
-    // F10 activates the menu bar as a press and release of Alt does: the same keys, handed to the
-    // window as the window system hands them, once this one has been handled.
+    // F10 activates the menu bar as a press and release of Alt does: the same key events, sent
+    // to the window once this one has been handled. The menu bar watches its window for them.
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->key() != Qt::Key_F10 || (event->modifiers() & ~Qt::KeypadModifier))
             return QMainWindow::keyPressEvent(event);
         event->accept();
         QTimer::singleShot(0, this, [this] {
-            if (QWindow* window = windowHandle()) {
-                // As X reports them: the press with no modifier yet, the release with Alt held.
-                if (!qt_sendShortcutOverrideEvent(window, 0, Qt::Key_Alt, Qt::NoModifier))
-                    qt_handleKeyEvent(window, QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
-                qt_handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+            // As the window system reports them: the press with no modifier yet, the release
+            // with Alt held (QKeyEvent::modifiers() counts the key's own modifier in or out).
+            QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+            override.ignore(); // taken only if a widget accepts it
+            QCoreApplication::sendEvent(this, &override);
+            if (!override.isAccepted()) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
+                QCoreApplication::sendEvent(this, &press);
             }
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+            QCoreApplication::sendEvent(this, &release);
         });
     }
 
