@@ -102,6 +102,10 @@ QStringList ContextMenuTexts(QWidget* widget, QPoint at)
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
     QCoreApplication::sendEvent(widget, &event);
     (void)QTest::qWaitFor([&texts, &read] { return read(), !texts.isEmpty(); }, 5000);
+    // The next menu opens once the events of this one's close have been handled, as a user's
+    // next press comes after them.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return texts;
 }
 
