@@ -2,18 +2,15 @@
 // given address at the size of the program's pane, as Qt draws it by default; with --software,
 // drawn as the program draws it: in software, with no OpenGL at all.
 //   webview_reference [--software] URL
+#include "platform/web/ShareContext.h"
+
 #include <QApplication>
-#include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QWebEngineView>
 
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
-
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
-QT_END_NAMESPACE
 
 int main(int argc, char** argv)
 {
@@ -26,7 +23,7 @@ int main(int argc, char** argv)
         // off, as the program does.
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         setenv("QT_XCB_GL_INTEGRATION", "none", 0);
-        qt_gl_set_global_share_context(new QOpenGLContext);
+        GiveEngineAnUnmadeShareContext();
     } else {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     }

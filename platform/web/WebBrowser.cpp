@@ -2,6 +2,7 @@
 
 #include "platform/ComObj.h"
 #include "platform/web/ModuleFile.h"
+#include "platform/web/ShareContext.h"
 #include "platform/web/Testing.h"
 #include "platform/web/WebEngineModule.h"
 
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
-#include <QOpenGLContext>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -28,12 +28,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-QT_BEGIN_NAMESPACE
-// Qt's global share context, exported by Qt GUI; Qt WebEngine reads it when it is loaded.
-Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
-QT_END_NAMESPACE
 
 namespace {
 
@@ -134,13 +128,34 @@ bool IsWebAddress(const QUrl& url)
 
 // What the engine says on a healthy start and means nothing to the user: that a software-drawn
 // engine has no OpenGL, and that the sandbox is off where the program turned it off (as root).
+// Qt WebEngine 6.8 also probes the graphics for the GPU's maker as it starts, through OpenGL and
+// Vulkan, which a software-drawn engine does not use and this process does not bring up; what the
+// probe says is not printed while the engine starts.
 QtMessageHandler previousHandler = nullptr;
+bool engineStarting = false;
+constexpr QLatin1StringView kGraphicsProbe[] = {
+    QLatin1StringView("QRhiGles2: Failed to create temporary context"),
+    QLatin1StringView("QRhiGles2: Failed to create context"),
+    QLatin1StringView("This plugin does not support createPlatformVulkanInstance"),
+    QLatin1StringView("QVulkanInstance: Failed to initialize Vulkan"),
+    QLatin1StringView("Failed to create Vulkan instance: -9"), // no Vulkan driver
+    QLatin1StringView("Failed to create platform Vulkan instance"),
+    QLatin1StringView("Unable to detect GPU vendor."),
+    QLatin1StringView("QXcbIntegration: Cannot create platform OpenGL context, neither GLX nor EGL "
+                      "are enabled"),
+    QLatin1StringView("QXcbIntegration: Cannot create platform offscreen surface, neither GLX nor "
+                      "EGL are enabled"),
+};
 void QuietEngine(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if ((type == QtWarningMsg &&
          message == QLatin1String("No suitable graphics backend found\n")) ||
         (type == QtInfoMsg && sandboxOffHere &&
          message == QLatin1String("Sandboxing disabled by user.")))
+        return;
+    if (type == QtWarningMsg && engineStarting && SoftwareDrawing() &&
+        std::find(std::begin(kGraphicsProbe), std::end(kGraphicsProbe), message) !=
+            std::end(kGraphicsProbe))
         return;
     previousHandler(type, context, message);
 }
@@ -155,13 +170,8 @@ void PrepareForEngine()
         return;
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     previousHandler = qInstallMessageHandler(QuietEngine);
-    if (!SoftwareDrawing() || qt_gl_global_share_context())
-        return;
-    qt_gl_set_global_share_context(new QOpenGLContext);
-    qAddPostRoutine([] {
-        delete qt_gl_global_share_context();
-        qt_gl_set_global_share_context(nullptr);
-    });
+    if (SoftwareDrawing())
+        GiveEngineAnUnmadeShareContext();
 }
 
 // Calls `ready` once the window of `window` has put its first frame on the screen: exposed,
@@ -261,7 +271,9 @@ private:
             return;
         }
         module_.reset();
+        engineStarting = true; // the engine starts with its first view
         engine_.reset(create(host_));
+        engineStarting = false;
         for (const std::u16string& url : pending_) {
             VARIANT flags = EmptyParam(), target = EmptyParam(), post = EmptyParam(),
                     headers = EmptyParam();
