@@ -9,7 +9,10 @@ function(vexilda_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set(env "LANG=C.UTF-8" "LC_ALL=C.UTF-8" "QTEST_DISABLE_STACKTRACE=1")
-    set(asan "detect_leaks=1")
+    # GCC 12's sanitizer runtime takes a dynamic TLS block that happens to start 16 bytes past a
+    # page boundary for glibc 2.19's, and reads the two words before it as its bounds: the leak
+    # check's tracer then dies of SIGSEGV at exit (later runtimes no longer guess so).
+    set(asan "detect_leaks=1:intercept_tls_get_addr=0")
     if(ARG_GUI)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
         # Qt WebEngine's own code frees objects with a sized delete of another type, inside the
