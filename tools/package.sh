@@ -47,10 +47,25 @@ for path in ./usr/bin/vexilda ./usr/lib/vexilda/modules/vexilda_web.so \
 done
 dpkg-deb --field "$deb" Depends
 
+# AppStream 1.0 wants a homepage, which the program does not have; it lets a component without
+# one lower that warning (0.16 has no such check). lintian cannot be told so: its warning that
+# the metainfo fails validation stands where the warning it lowers is the only one (below).
+metainfo_in=packaging/com.example.vexilda.metainfo.xml
+appstream=()
+[[ $(appstreamcli --version) == *"version: 0."* ]] || appstream=(--override=url-homepage-missing=info)
+homepage_only=0
+if [[ ${#appstream[@]} -gt 0 ]]; then
+    report=$(appstreamcli validate --no-net "$metainfo_in" || true)
+    grep -E '^(E|W):' <<<"$report" | grep -vq url-homepage-missing || homepage_only=1
+fi
+
 # lintian as the package's own user would run it; it refuses nothing as root but warns.
 lint=$(lintian --pedantic --info "$out"/vexilda_*.changes 2>&1 |
        grep -v 'running with root privileges' || true)
 [[ -n "$lint" ]] && echo "$lint" >&2
+if [[ $homepage_only -eq 1 ]]; then
+    lint=$(grep -v '^W: vexilda: appstream-metadata-validation-failed' <<<"$lint" || true)
+fi
 if grep -qE '^(E|W):' <<<"$lint"; then fail "lintian"; fi
 
 root=$(mktemp -d)
@@ -58,17 +73,22 @@ weston_pid=
 cleanup() { [[ -n "$weston_pid" ]] && kill "$weston_pid" 2>/dev/null; rm -rf "$root"; }
 trap cleanup EXIT
 dpkg-deb --extract "$deb" "$root/tree"
+# Not asked for: control-flow protection, which neither Debian 12's nor Debian 13's toolchain
+# gives any program (the C library's start files, crt1.o, crti.o and crtn.o, carry no CET mark,
+# so the linker drops the mark the program's own objects carry), nor branch protection, which
+# hardening-check 2.25 (Debian 13) reads on amd64 from the same mark; and, for the engine's module,
+# fortified calls: it makes none whose size fortify could check (its copies go through Qt),
+# though it is built with it.
+unmarked=(--nocfprotection)
+[[ $(hardening-check --help 2>&1) == *--nobranchprotection* ]] && unmarked+=(--nobranchprotection)
 while IFS= read -r -d '' elf; do
-    # Not asked for: control-flow protection, which Debian 12's toolchain gives no program (its
-    # own start files carry no CET mark); and, for the engine's module, fortified calls: it makes
-    # none whose size fortify could check (its copies go through Qt), though it is built with it.
-    skip=(--nocfprotection)
+    skip=("${unmarked[@]}")
     [[ "$elf" == *.so ]] && skip+=(--nofortify)
     hardening-check --quiet "${skip[@]}" "$elf" || fail "hardening of ${elf#"$root/tree"}"
 done < <(find "$root/tree" -type f \( -perm -u+x -o -name '*.so' \) -print0)
 metainfo="$root/tree/usr/share/metainfo/com.example.vexilda.metainfo.xml"
-appstreamcli validate --no-net "$metainfo" || fail "AppStream metainfo"
-appstreamcli validate "$metainfo" || fail "AppStream metainfo, with network"
+appstreamcli validate --no-net "${appstream[@]}" "$metainfo" || fail "AppStream metainfo"
+appstreamcli validate "${appstream[@]}" "$metainfo" || fail "AppStream metainfo, with network"
 desktop-file-validate "$root/tree/usr/share/applications/vexilda.desktop" || fail "desktop entry"
 apt-get install --simulate --no-install-recommends "$deb" >/dev/null || fail "apt"
 
@@ -99,8 +119,9 @@ status=0
 env -u DISPLAY WAYLAND_DISPLAY=vexilda-check QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
     timeout 8 "$program" >"$root/wayland.log" 2>&1 || status=$?
 [[ $status -eq 124 ]] || { tail -20 "$root/wayland.log" >&2; fail "on Wayland the program ended with $status"; }
-grep -q 'xdg_toplevel@[0-9]*\.set_title("Vexilda")' "$root/wayland.log" &&
-    grep -q 'wl_surface@[0-9]*\.attach(wl_buffer' "$root/wayland.log" ||
+# The client's protocol record names objects as "name@id" (libwayland 1.21) or "name#id" (1.23).
+grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Vexilda")' "$root/wayland.log" &&
+    grep -q 'wl_surface[@#][0-9]*\.attach(wl_buffer' "$root/wayland.log" ||
     fail "on Wayland the program showed no window"
 
 # The same sources in another folder, without the tests, give the same bytes.
