@@ -12,26 +12,37 @@ tools/install-packages.sh
 if [[ $(id -u) -ne 0 ]]; then exec sudo --preserve-env=CI "$0" "$@"; fi
 
 work=$PWD/build/debian13
-rm -rf --one-file-system "$work"
+# Removes the root and what a run that was stopped may have left mounted in it.
+clean() {
+    local mnt
+    while read -r _ mnt _; do
+        if [[ "$mnt" == "$work"/* ]]; then umount -l "$mnt"; fi
+    done < <(tac /proc/mounts)
+    rm -rf --one-file-system "$work"
+}
+clean
 mkdir -p "$work/src"
-trap 'rm -rf --one-file-system "$work"' EXIT
+trap clean EXIT
 # The tracked files as they are in the work tree, with an index for the tools that list them.
 git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$work/src"
 git -C "$work/src" init -q
 git -C "$work/src" add -A
 
 packages=$(tools/install-packages.sh --names 13 | paste -sd, -)
-# The tests start the program as an unprivileged user too: /dev/shm must be everyone's. Inside
-# the root: the host's variables less the session's, and no other release's build folders.
-run_inside='mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$1/dev/shm"
+# Inside the root as on a machine: a /proc the engine may write to (mmdebstrap mounts it read-only;
+# the engine sets its renderers' OOM scores there), and a /dev/shm that is everyone's (the tests
+# start the program as an unprivileged user too). Only the variables the tests need go in.
+run_inside='mount -t proc proc "$1/proc"
+mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$1/dev/shm"
 status=0
 chroot "$1" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 CI="${CI:-}" \
     bash -c "cd /src && tools/test.sh --no-asan --no-fuzz --no-debian13" || status=$?
-umount "$1/dev/shm"
+umount "$1/dev/shm" "$1/proc"
 exit $status'
 start=$SECONDS
 TMPDIR=$work mmdebstrap --mode=root --variant=apt --format=null --quiet \
     --include="$packages" \
+    --customize-hook='mkdir "$1/src"' \
     --customize-hook="sync-in '$work/src' /src" \
     --customize-hook="$run_inside" \
     trixie /dev/null
