@@ -31,6 +31,8 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include <memory>
+
 using namespace vexilda;
 
 namespace {
@@ -124,6 +126,20 @@ class WebPaneTest : public QObject {
                 2000))
             return nullptr;
         return menu;
+    }
+    // The page's text once it holds `part`, asked for again until then; empty if it never does.
+    // Answers are asynchronous: one can come after the wait, even while the page is deleted (with
+    // an empty text), so they land in a state the callback owns, never in this frame's locals.
+    static QString PageTextHolding(QWebEngineView* view, const QString& part)
+    {
+        auto text = std::make_shared<QString>();
+        const bool held = QTest::qWaitFor(
+            [&] {
+                view->page()->toPlainText([text](const QString& t) { *text = t; });
+                return text->contains(part);
+            },
+            20000);
+        return held ? *text : QString();
     }
     // Closes the menu (its separators go with it) and waits until it is gone: Qt crashes deleting
     // a window in the turn its popup closed.
@@ -225,15 +241,12 @@ private slots:
         SetCompanionBaseAddressForTesting("http://127.0.0.1:" + std::to_string(refused));
         auto* view = W("WebBrowser1")->findChild<QWebEngineView*>();
         QTRY_VERIFY_WITH_TIMEOUT((view = W("WebBrowser1")->findChild<QWebEngineView*>()), 20000);
-        bool failed = false;
-        connect(view, &QWebEngineView::loadFinished, this, [&](bool ok) { failed = !ok; });
+        auto failed = std::make_shared<bool>(false); // the view may still tell after this test
+        connect(view, &QWebEngineView::loadFinished, view, [failed](bool ok) { *failed = !ok; });
         NavigateCompanion(*Form1->WebBrowser1, CompanionPageKind::Start);
-        QTRY_VERIFY_WITH_TIMEOUT(failed, 20000);
-        QString text;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (view->page()->toPlainText([&text](const QString& t) { text = t; }),
-             text.contains(QStringLiteral("无法访问此网站"))),
-            20000);
+        QTRY_VERIFY_WITH_TIMEOUT(*failed, 20000);
+        const QString text = PageTextHolding(view, QStringLiteral("无法访问此网站"));
+        QVERIFY(!text.isEmpty());
         QVERIFY2(!text.contains(QStringLiteral("This site")), qPrintable(text));
         // The context menu of a right click on the page.
         QMenu* menu = nullptr;
@@ -477,11 +490,7 @@ private slots:
         Click("Rb3Y");
         QWebEngineView* view = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((view = W("WebBrowser1")->findChild<QWebEngineView*>()), 20000);
-        QString text;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (view->page()->toPlainText([&text](const QString& t) { text = t; }),
-             text.contains("companion link")),
-            20000);
+        QVERIFY(!PageTextHolding(view, "companion link").isEmpty());
         // The text is there before the link can be hit; until then a press gets the page's menu.
         QList<QAction*> working;
         for (QWebEnginePage::WebAction a :
