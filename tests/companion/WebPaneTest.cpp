@@ -141,8 +141,8 @@ class WebPaneTest : public QObject {
             20000);
         return held ? *text : QString();
     }
-    // Closes the menu (its separators go with it) and waits until it is gone: Qt crashes deleting
-    // a window in the turn its popup closed.
+    // Closes the menu (its separators go with it) and waits until it is gone, so that the next
+    // press finds no menu of this one.
     static void Dismiss(QMenu* menu)
     {
         QPointer<QMenu> gone = menu;
