@@ -32,6 +32,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <utility>
 
 using namespace vexilda;
 
@@ -127,19 +128,27 @@ class WebPaneTest : public QObject {
             return nullptr;
         return menu;
     }
-    // The page's text once it holds `part`, asked for again until then; empty if it never does.
-    // Answers are asynchronous: one can come after the wait, even while the page is deleted (with
-    // an empty text), so they land in a state the callback owns, never in this frame's locals.
+    // The page's text once it holds `part`, asked for again, one question at a time, until then;
+    // empty if it never does. An answer can come after the wait, even while the page is deleted
+    // (with an empty text): it lands in a state the callback owns, never in this frame's locals.
     static QString PageTextHolding(QWebEngineView* view, const QString& part)
     {
-        auto text = std::make_shared<QString>();
+        struct Answer {
+            QString text;
+            bool asked = false;
+        };
+        auto answer = std::make_shared<Answer>();
         const bool held = QTest::qWaitFor(
             [&] {
-                view->page()->toPlainText([text](const QString& t) { *text = t; });
-                return text->contains(part);
+                if (!std::exchange(answer->asked, true))
+                    view->page()->toPlainText([answer](const QString& t) {
+                        answer->text = t;
+                        answer->asked = false;
+                    });
+                return answer->text.contains(part);
             },
             20000);
-        return held ? *text : QString();
+        return held ? answer->text : QString();
     }
     // Closes the menu (its separators go with it) and waits until it is gone, so that the next
     // press finds no menu of this one.
