@@ -32,7 +32,6 @@
 #include <QWindow>
 
 #include <memory>
-#include <utility>
 
 using namespace vexilda;
 
@@ -128,27 +127,23 @@ class WebPaneTest : public QObject {
             return nullptr;
         return menu;
     }
-    // The page's text once it holds `part`, asked for again, one question at a time, until then;
+    // The page's text once it holds `part`, asked for again every 50 ms until then (as QTRY asks);
     // empty if it never does. An answer can come after the wait, even while the page is deleted
     // (with an empty text): it lands in a state the callback owns, never in this frame's locals.
     static QString PageTextHolding(QWebEngineView* view, const QString& part)
     {
-        struct Answer {
-            QString text;
-            bool asked = false;
-        };
-        auto answer = std::make_shared<Answer>();
+        auto text = std::make_shared<QString>();
+        QElapsedTimer sinceAsked;
         const bool held = QTest::qWaitFor(
             [&] {
-                if (!std::exchange(answer->asked, true))
-                    view->page()->toPlainText([answer](const QString& t) {
-                        answer->text = t;
-                        answer->asked = false;
-                    });
-                return answer->text.contains(part);
+                if (!sinceAsked.isValid() || sinceAsked.elapsed() >= 50) {
+                    sinceAsked.start();
+                    view->page()->toPlainText([text](const QString& t) { *text = t; });
+                }
+                return text->contains(part);
             },
             20000);
-        return held ? answer->text : QString();
+        return held ? *text : QString();
     }
     // Closes the menu (its separators go with it) and waits until it is gone, so that the next
     // press finds no menu of this one.
