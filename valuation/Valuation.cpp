@@ -1,6 +1,7 @@
 #include "valuation/Valuation.h"
 
 #include "valuation/Exception.h"
+#include "valuation/QuestionCatalogue.h"
 
 #include <array>
 #include <cstdint>
@@ -32,6 +33,11 @@ int HexDigit(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+using catalogue::FieldOf;
+using catalogue::kFirst;
+using catalogue::kSecond;
+using catalogue::OptionOf;
 
 enum class Skip { WhenTrimmedEmpty, WhenEmpty, Never };
 
@@ -91,46 +97,46 @@ constexpr Step O(std::string_view option, ValueType amount)
 }
 
 constexpr std::array<Step, 40> kSteps{{
-    N("Edit1", Skip::WhenTrimmedEmpty, HeightRule),
-    O("Rb2Y", 100),
-    O("Rb3Y", 100),
-    N("Edit4", Skip::WhenTrimmedEmpty, WeightRule),
-    N("Edit5", Skip::Never, MyopiaRule),
-    N("Edit61", Skip::WhenTrimmedEmpty, DumpedRule),
-    N("Edit62", Skip::WhenTrimmedEmpty, DumperRule),
-    N("Edit7", Skip::WhenEmpty, AgeRule),
-    O("Rb8Long", 150),
-    N("Edit8", Skip::WhenEmpty, IllnessRule),
-    O("Rb9N", 100),
-    O("Rb10Y", -200),
-    O("Rb10N", 100),
-    O("Rb11Y", -200),
-    O("Rb12Y", 300),
-    O("Rb13Y", 100),
-    O("Rb14Y", -200),
-    O("Rb15Y", 200),
-    O("Rb16Y", -200),
-    O("Rb17Y", 100),
-    O("Rb18Y", 100),
-    O("Rb19Y", 100),
-    O("Rb20N", -200),
-    O("Rb21Y", -200),
-    O("Rb22Y", 100),
-    O("Rb23Y", 300),
-    O("Rb23N", -200),
-    O("Rb24Y", 100),
-    O("Rb25Y", -200),
-    O("Rb26Y", 100),
-    O("Rb28Y", 100),
-    O("Rb29AB", -100),
-    O("Rb29CD", 200),
-    O("Rb30Y", 500),
-    O("Rb30N", -400),
-    O("Rb31Y", 100),
-    O("Rb32Y", 300),
-    O("Rb33Y", 100),
-    O("Rb34Y", 200),
-    O("Rb35N", -200),
+    N(FieldOf(1), Skip::WhenTrimmedEmpty, HeightRule),
+    O(OptionOf(2, kFirst), 100),
+    O(OptionOf(3, kFirst), 100),
+    N(FieldOf(4), Skip::WhenTrimmedEmpty, WeightRule),
+    N(FieldOf(5), Skip::Never, MyopiaRule),
+    N(FieldOf(6, 0), Skip::WhenTrimmedEmpty, DumpedRule),
+    N(FieldOf(6, 1), Skip::WhenTrimmedEmpty, DumperRule),
+    N(FieldOf(7), Skip::WhenEmpty, AgeRule),
+    O(OptionOf(8, kFirst), 150),
+    N(FieldOf(9), Skip::WhenEmpty, IllnessRule),
+    O(OptionOf(10, kSecond), 100),
+    O(OptionOf(11, kFirst), -200),
+    O(OptionOf(11, kSecond), 100),
+    O(OptionOf(12, kFirst), -200),
+    O(OptionOf(13, kFirst), 300),
+    O(OptionOf(14, kFirst), 100),
+    O(OptionOf(15, kFirst), -200),
+    O(OptionOf(16, kFirst), 200),
+    O(OptionOf(17, kFirst), -200),
+    O(OptionOf(18, kFirst), 100),
+    O(OptionOf(19, kFirst), 100),
+    O(OptionOf(20, kFirst), 100),
+    O(OptionOf(21, kSecond), -200),
+    O(OptionOf(22, kFirst), -200),
+    O(OptionOf(23, kFirst), 100),
+    O(OptionOf(24, kFirst), 300),
+    O(OptionOf(24, kSecond), -200),
+    O(OptionOf(25, kFirst), 100),
+    O(OptionOf(26, kFirst), -200),
+    O(OptionOf(27, kFirst), 100),
+    O(OptionOf(28, kFirst), 100),
+    O(OptionOf(29, kFirst), -100),
+    O(OptionOf(29, kSecond), 200),
+    O(OptionOf(30, kFirst), 500),
+    O(OptionOf(30, kSecond), -400),
+    O(OptionOf(31, kFirst), 100),
+    O(OptionOf(32, kFirst), 300),
+    O(OptionOf(33, kFirst), 100),
+    O(OptionOf(34, kFirst), 200),
+    O(OptionOf(35, kSecond), -200),
 }};
 
 bool Skipped(Skip skip, const std::string& text)
