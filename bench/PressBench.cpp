@@ -61,9 +61,8 @@ Figures Summarise(std::vector<double> ms)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    vexilda::SetUpProcess();
-    TApplication application(argc, argv);
-    OpenProgramWindow();
+    vexilda::Startup startup(argc, argv);
+    OpenProgramWindow(startup);
     // The web view comes up after the first paint; the presses start once it is there.
     QWidget* pane = Form1->WebBrowser1->Widget();
     if (!QTest::qWaitFor([pane] { return pane->focusProxy() != nullptr; }, 20000))

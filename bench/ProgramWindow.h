@@ -18,12 +18,11 @@ inline void UseBenchSite()
         vexilda::SetCompanionBaseAddressForTesting(site);
 }
 
-// Needs the TApplication to exist; returns once the window is shown and active.
-inline TForm1* OpenProgramWindow()
+// Needs the program's start-up to exist; returns once the window is shown and active.
+inline TForm1* OpenProgramWindow(vexilda::Startup& startup)
 {
     UseBenchSite();
-    vexilda::SetUpApplication();
-    Application->CreateForm(Form1);
+    startup.CreateMainForm();
     Application->ShowMainForm();
     (void)QTest::qWaitForWindowActive(Form1->Widget());
     return Form1;

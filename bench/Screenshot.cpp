@@ -10,9 +10,8 @@
 
 int main(int argc, char** argv)
 {
-    vexilda::SetUpProcess();
-    TApplication application(argc, argv);
-    OpenProgramWindow();
+    vexilda::Startup startup(argc, argv);
+    OpenProgramWindow(startup);
     if (argc > 2 && std::string(argv[2]) == "--filled") {
         const std::pair<const char*, const char*> texts[] = {
             {"Edit1", "165"}, {"Edit4", "52"}, {"Edit5", "200"}, {"Edit61", "1"},

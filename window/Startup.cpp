@@ -1,6 +1,5 @@
 #include "window/Startup.h"
 
-#include "platform/Forms.h"
 #include "platform/web/WebBrowser.h"
 #include "window/Dialogs.h"
 #include "window/Unit1.h"
@@ -10,9 +9,9 @@ namespace {
 constexpr std::string_view kLanguage = "zh_CN"; // of every text the user reads
 }
 
-void SetUpProcess() { SetUpWebEngineProcess(kLanguage); }
+Startup::ProcessSetUp::ProcessSetUp() { SetUpWebEngineProcess(kLanguage); }
 
-void SetUpApplication()
+Startup::Startup(int& argc, char** argv) : application_(argc, argv)
 {
     Application->Initialize();
     Application->Title = std::string(ApplicationTitle);
@@ -20,19 +19,23 @@ void SetUpApplication()
     Application->LoadPlatformTranslations(kLanguage);
 }
 
-int RunProgram(int argc, char** argv)
+void Startup::CreateMainForm() { Application->CreateForm(Form1); }
+
+int Startup::Run()
 {
-    // The program takes no arguments: Qt is given only the program's name, so that none of its
-    // own options (-reverse, -stylesheet and the like) applies.
-    int count = argc > 0 ? 1 : 0;
-    char* name[] = {argc > 0 ? argv[0] : nullptr, nullptr};
-    SetUpProcess();
-    TApplication application(count, name);
-    SetUpApplication();
-    Application->CreateForm(Form1);
     const int code = Application->Run();
     Form1 = nullptr;
     return code;
+}
+
+int RunProgram(int argc, char** argv)
+{
+    // None of Qt's own options (-reverse, -stylesheet and the like) applies.
+    int count = argc > 0 ? 1 : 0;
+    char* name[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    Startup startup(count, name);
+    startup.CreateMainForm();
+    return startup.Run();
 }
 
 } // namespace vexilda

@@ -3,7 +3,6 @@
 // have them; the other objects are passed over.
 #pragma once
 
-#include "platform/Forms.h"
 #include "window/Startup.h"
 
 #include <QApplication>
@@ -15,9 +14,7 @@
 
 inline int RunGuiTests(int argc, char** argv, std::initializer_list<QObject*> tests)
 {
-    vexilda::SetUpProcess();
-    TApplication application(argc, argv);
-    vexilda::SetUpApplication();
+    vexilda::Startup startup(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     int failed = 0;
     for (QObject* test : tests) {
