@@ -195,9 +195,41 @@ int RunChild(int argc, char** argv)
 class StartupTest : public QObject {
     Q_OBJECT
 
-    // Runs the program's start in a child process; returns what it printed, line by line.
-    QStringList Child(const QStringList& arguments, const QProcessEnvironment& environment,
-                      const QString& mode = "1", QString program = {})
+    // What a child printed: one line "key value" for each thing it reports, found by its key.
+    struct Report {
+        QStringList lines;
+        // The values of the lines of `key`, in the order printed.
+        QStringList All(const QString& key) const
+        {
+            QStringList values;
+            for (const QString& line : lines)
+                if (line == key || line.startsWith(key + ' '))
+                    values << line.mid(key.size() + 1);
+            return values;
+        }
+        // The value of the one line of `key`; null if there is none or more than one.
+        QString Value(const QString& key) const
+        {
+            const QStringList values = All(key);
+            return values.size() == 1 ? values[0] : QString();
+        }
+        // The boxes shown, each as "caption|text".
+        QStringList Boxes() const
+        {
+            QStringList boxes;
+            for (const QString& box : All("box")) {
+                const qsizetype bar = box.indexOf('|');
+                boxes << box.left(bar + 1) + QString::fromUtf8(QByteArray::fromPercentEncoding(
+                                                 box.mid(bar + 1).toUtf8()));
+            }
+            return boxes;
+        }
+        QByteArray Printed() const { return lines.join(QLatin1Char('|')).toLocal8Bit(); }
+    };
+
+    // Runs the program's start in a child process; returns what it printed.
+    Report Child(const QStringList& arguments, const QProcessEnvironment& environment,
+                 const QString& mode = "1", QString program = {})
     {
         QProcess process;
         QProcessEnvironment env = environment;
@@ -206,8 +238,8 @@ class StartupTest : public QObject {
         process.start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
                       arguments);
         if (!process.waitForFinished(60000))
-            return {"the child did not end"};
-        return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+            return {{"the child did not end"}};
+        return {QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)};
     }
 
     // A tree laid out as an installed one, under `root`: this test program in bin/, the given
@@ -237,14 +269,14 @@ class StartupTest : public QObject {
     }
 
     // The failed start, as the child printed it.
-    static void VerifyFailedStart(const QStringList& out)
+    static void VerifyFailedStart(const Report& out)
     {
-        QCOMPARE(out.value(0), QString("exit 1"));
-        QCOMPARE(out.value(1), QString("windows "));
-        QCOMPARE(out.size(), 6);
-        QVERIFY(out[5].startsWith("box Application Error|"));
-        const QString text =
-            QString::fromUtf8(QByteArray::fromPercentEncoding(out[5].mid(22).toUtf8()));
+        QCOMPARE(out.Value("exit"), QString("1"));
+        QCOMPARE(out.Value("windows"), QString(""));
+        const QStringList boxes = out.Boxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith("Application Error|"), qPrintable(boxes[0]));
+        const QString text = boxes[0].mid(boxes[0].indexOf('|') + 1);
         QVERIFY2(kFailedStart.match(text).hasMatch(), qPrintable(text));
     }
 
@@ -290,11 +322,10 @@ private slots:
         QFETCH(bool, starts);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(variable, value);
-        const QStringList out = Child({}, env);
+        const Report out = Child({}, env);
         if (starts) {
-            QCOMPARE(out.value(0), QString("exit 0"));
-            QVERIFY2(out.value(1).startsWith("windows ") && out.value(1).size() > 8,
-                     qPrintable(out.value(1)));
+            QCOMPARE(out.Value("exit"), QString("0"));
+            QVERIFY2(!out.Value("windows").isEmpty(), out.Printed().constData());
             return;
         }
         VerifyFailedStart(out);
@@ -327,9 +358,9 @@ private slots:
         QFETCH(bool, starts);
         QTemporaryDir root;
         const QString program = ProgramTree(root.path(), present ? &module : nullptr);
-        const QStringList out = Child({}, QProcessEnvironment::systemEnvironment(), "1", program);
+        const Report out = Child({}, QProcessEnvironment::systemEnvironment(), "1", program);
         if (starts)
-            QCOMPARE(out.value(0), QString("exit 0"));
+            QCOMPARE(out.Value("exit"), QString("0"));
         else
             VerifyFailedStart(out);
     }
@@ -344,11 +375,12 @@ private slots:
         const QString program = ProgramTree(root.path(), &module);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VEXILDA_CHILD_NOTICE", "1");
-        const QStringList out = Child({}, env, "1", program);
-        QCOMPARE(out.value(0), QString("exit 0"));
-        QCOMPARE(out.value(4), QStringLiteral("notice 网页组件无法载入，伴侣页面不能显示。"));
-        QCOMPARE(out.size(), 6); // one box: the verdict
-        QVERIFY2(out[5].startsWith("box Vexilda|"), qPrintable(out[5]));
+        const Report out = Child({}, env, "1", program);
+        QCOMPARE(out.Value("exit"), QString("0"));
+        QCOMPARE(out.Value("notice"), QStringLiteral("网页组件无法载入，伴侣页面不能显示。"));
+        const QStringList boxes = out.Boxes(); // one box: the verdict
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith("Vexilda|"), qPrintable(boxes[0]));
     }
 
     // An installed program looks for its module in its own tree only: with it removed, the start
@@ -373,13 +405,15 @@ private slots:
     // (on Wayland, Qt's own client decorations may bring EGL up, in any Qt program).
     void engineComesAfterTheFirstFrame()
     {
-        const QStringList out = Child({}, QProcessEnvironment::systemEnvironment(), "order");
+        const Report out = Child({}, QProcessEnvironment::systemEnvironment(), "order");
         const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
-        QVERIFY2(out.value(0).startsWith("first-frame engine=0"), qPrintable(out.join('|')));
-        QVERIFY2(out.value(1).startsWith("later engine=1"), qPrintable(out.join('|')));
+        const QStringList atFirstFrame = out.Value("first-frame").split(' ');
+        const QStringList later = out.Value("later").split(' ');
+        QVERIFY2(atFirstFrame.contains("engine=0"), out.Printed().constData());
+        QVERIFY2(later.contains("engine=1"), out.Printed().constData());
         if (!wayland) {
-            QVERIFY2(out.value(0).endsWith("opengl=0"), qPrintable(out.value(0)));
-            QVERIFY2(out.value(1).endsWith("opengl=0"), qPrintable(out.value(1)));
+            QVERIFY2(atFirstFrame.contains("opengl=0"), out.Printed().constData());
+            QVERIFY2(later.contains("opengl=0"), out.Printed().constData());
         }
     }
 
@@ -444,11 +478,11 @@ private slots:
         QVERIFY(style.open());
         style.write("QWidget { background: red; }");
         style.close();
-        const QStringList out = Child({"-reverse", "-stylesheet", style.fileName()},
-                                      QProcessEnvironment::systemEnvironment());
-        QCOMPARE(out.value(0), QString("exit 0"));
-        QCOMPARE(out.value(2), QString("direction left-to-right"));
-        QCOMPARE(out.value(3), QString("stylesheet []"));
+        const Report out = Child({"-reverse", "-stylesheet", style.fileName()},
+                                 QProcessEnvironment::systemEnvironment());
+        QCOMPARE(out.Value("exit"), QString("0"));
+        QCOMPARE(out.Value("direction"), QString("left-to-right"));
+        QCOMPARE(out.Value("stylesheet"), QString("[]"));
     }
 };
 
