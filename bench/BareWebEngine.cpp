@@ -2,8 +2,6 @@
 // puts it beside a copy of the program to have the same program without the web engine.
 #include "platform/web/WebEngineModule.h"
 
-VEXILDA_WEB_DEFINE_BUILD_KEY;
-
 namespace {
 
 class BareEngine : public IWebBrowser2 {
@@ -13,4 +11,4 @@ public:
 
 } // namespace
 
-IWebBrowser2* VexildaCreateWebEngine(QWidget*) { return new BareEngine; }
+IWebBrowser2* MakeWebEngine(QWidget*) { return new BareEngine; }

@@ -1,17 +1,19 @@
 #include "platform/web/WebBrowser.h"
 
 #include "platform/ComObj.h"
-#include "platform/web/ModuleFile.h"
 #include "platform/web/ShareContext.h"
 #include "platform/web/Testing.h"
 #include "platform/web/WebEngineModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPluginLoader>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -25,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <link.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -118,6 +121,44 @@ QString ModulePath()
     const std::string_view relative = webmodule::kPathFromProgram;
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
                            QString::fromLatin1(relative.data(), qsizetype(relative.size())));
+}
+
+// Whether the file is as long as its ELF header says: its section table, which the linker writes
+// last, lies inside it. Qt finds a plug-in's metadata in its first pages, so a copy cut short
+// passes that and would fail only once loaded.
+bool WholeFile(const QString& path)
+{
+    QFile file(path);
+    ElfW(Ehdr) header{};
+    if (!file.open(QIODevice::ReadOnly) ||
+        file.read(reinterpret_cast<char*>(&header), sizeof header) != qint64(sizeof header))
+        return false;
+    const auto size = static_cast<std::uint64_t>(file.size());
+    const std::uint64_t table = std::uint64_t{header.e_shnum} * header.e_shentsize;
+    return header.e_shoff <= size && table <= size - header.e_shoff;
+}
+
+// Why the plug-in at the loader's file is not this build's engine, from its metadata alone (the
+// file is read, not loaded); empty when it is.
+std::string RefusalOf(const QPluginLoader& loader)
+{
+    const QJsonObject meta = loader.metaData();
+    if (meta.isEmpty())
+        return "is not a plug-in: " + loader.errorString().toStdString();
+    if (!WholeFile(loader.fileName()))
+        return "is cut short";
+    const auto text = [](std::string_view s) {
+        return QString::fromLatin1(s.data(), qsizetype(s.size()));
+    };
+    if (meta.value(QLatin1String("IID")).toString() != text(webmodule::kInterfaceId))
+        return "is not the web engine's plug-in";
+    // Qt records the major and minor version a plug-in was built against.
+    if ((meta.value(QLatin1String("version")).toInt() & 0xFFFF00) != (QT_VERSION & 0xFFFF00))
+        return "is built for another Qt";
+    if (meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("buildKey")).toString() !=
+        text(webmodule::kBuildKey))
+        return "is of another build";
+    return {};
 }
 
 bool IsWebAddress(const QUrl& url)
@@ -242,7 +283,7 @@ private:
 // as a window without the engine would. Requests made until then go to it in the order made.
 class TWebBrowser::Engine : public IWebBrowser2 {
 public:
-    Engine(QWidget* host, std::unique_ptr<ModuleFile> module)
+    Engine(QWidget* host, std::unique_ptr<QPluginLoader> module)
         : host_(host), module_(std::move(module)), watch_(host->window(), [this] { BringUp(); })
     {
     }
@@ -263,16 +304,15 @@ private:
     void BringUp()
     {
         PrepareForEngine();
-        const webmodule::Factory create = module_ ? module_->Load() : nullptr;
-        if (!create) {
+        auto* factory = module_ ? qobject_cast<WebEngineFactory*>(module_->instance()) : nullptr;
+        if (!factory) {
             qWarning("The web engine cannot be loaded: %s",
-                     module_ ? module_->Problem().c_str() : "no module");
+                     module_ ? qPrintable(module_->errorString()) : "no module");
             ShowUnavailable();
             return;
         }
-        module_.reset();
         engineStarting = true; // the engine starts with its first view
-        engine_.reset(create(host_));
+        engine_.reset(factory->Create(host_));
         engineStarting = false;
         for (const std::u16string& url : pending_) {
             VARIANT flags = EmptyParam(), target = EmptyParam(), post = EmptyParam(),
@@ -295,7 +335,7 @@ private:
     }
 
     QWidget* host_;
-    std::unique_ptr<ModuleFile> module_;
+    std::unique_ptr<QPluginLoader> module_; // kept: the plug-in stays loaded while it is held
     FirstFrameWatch watch_;
     std::unique_ptr<IWebBrowser2> engine_;
     std::vector<std::u16string> pending_;
@@ -305,10 +345,11 @@ private:
 TControl* TWebBrowser::Create(TWinControl* parent)
 {
     const QString path = ModulePath();
-    auto module = std::make_unique<ModuleFile>(path.toStdString());
-    if (!module->Usable())
-        qWarning("The web engine's module %s %s", qPrintable(path), module->Problem().c_str());
-    if (!module->Usable() || !EngineInstalled())
+    auto module = std::make_unique<QPluginLoader>(path);
+    const std::string refusal = RefusalOf(*module);
+    if (!refusal.empty())
+        qWarning("The web engine's module %s %s", qPrintable(path), refusal.c_str());
+    if (!refusal.empty() || !EngineInstalled())
         throw EOleSysError("Class not registered", REGDB_E_CLASSNOTREG);
     auto* control = new TWebBrowser(parent);
     control->module_ = std::move(module);

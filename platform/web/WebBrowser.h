@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-class ModuleFile;
+class QPluginLoader;
 
 // The engine's process set-up, before the application object exists: software drawing, the
 // program's language ("zh_CN"), assistive technology, the sandbox where it can run, a bound on a
@@ -24,7 +24,7 @@ class TWebBrowser : public TWinControl {
 public:
     explicit TWebBrowser(TWinControl* parent);
     ~TWebBrowser() override;
-    // Creates the control once its engine has been found installed and its module examined;
+    // Creates the control once its engine has been found installed and its module's metadata read;
     // otherwise raises the error of a control class that is not registered.
     static TControl* Create(TWinControl* parent);
 
@@ -36,7 +36,7 @@ public:
 private:
     friend void SetWebBrowserInterfaceForTesting(TWebBrowser& control, IWebBrowser2* browser);
     class Engine;
-    std::unique_ptr<ModuleFile> module_;
+    std::unique_ptr<QPluginLoader> module_;
     std::unique_ptr<Engine> engine_;
     IWebBrowser2* interface_ = nullptr;
     std::vector<std::uint8_t> controlData_;

@@ -29,8 +29,6 @@
 #include <deque>
 #include <functional>
 
-VEXILDA_WEB_DEFINE_BUILD_KEY;
-
 namespace {
 
 // A page that opens no windows, shows no script dialogs, goes nowhere but http and https, keeps
@@ -343,4 +341,4 @@ private:
     bool retried_ = false;
 };
 
-IWebBrowser2* VexildaCreateWebEngine(QWidget* host) { return new WebEngine(host); }
+IWebBrowser2* MakeWebEngine(QWidget* host) { return new WebEngine(host); }

@@ -1,16 +1,15 @@
-// Engine modules the start must refuse: one of another build (its key differs), one without its
-// factory (VEXILDA_NO_FACTORY), and one that needs a library (VEXILDA_NEEDS_LIBRARY) which is gone
-// when it is loaded; built as VEXILDA_TEST_LIBRARY, that library.
-#include "platform/web/WebEngineModule.h"
-
+// Engine modules the start must refuse: plug-ins of another build or another interface (their
+// metadata say so), and a shared object that is no plug-in (VEXILDA_NOT_A_PLUGIN); and one it
+// accepts but cannot load, as it needs a library (VEXILDA_NEEDS_LIBRARY) which is gone by then.
+// Built as VEXILDA_TEST_LIBRARY, that library.
 #ifdef VEXILDA_TEST_LIBRARY
 extern "C" __attribute__((visibility("default"))) int VexildaTestNeeded() { return 0; }
 #else
-VEXILDA_WEB_DEFINE_BUILD_KEY;
+#include "platform/web/WebEngineModule.h"
 #ifdef VEXILDA_NEEDS_LIBRARY
 extern "C" int VexildaTestNeeded();
-IWebBrowser2* VexildaCreateWebEngine(QWidget*) { return VexildaTestNeeded() ? nullptr : nullptr; }
-#elif !defined(VEXILDA_NO_FACTORY)
-IWebBrowser2* VexildaCreateWebEngine(QWidget*) { return nullptr; }
+IWebBrowser2* MakeWebEngine(QWidget*) { return VexildaTestNeeded() ? nullptr : nullptr; }
+#else
+IWebBrowser2* MakeWebEngine(QWidget*) { return nullptr; }
 #endif
 #endif

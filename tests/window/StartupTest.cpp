@@ -346,7 +346,10 @@ private slots:
         QTest::newRow("cut at 4096 bytes") << built.left(4096) << true << false;
         QTest::newRow("cut in half") << built.left(built.size() / 2) << true << false;
         QTest::newRow("cut before its last byte") << built.chopped(1) << true << false;
-        QTest::newRow("no factory") << Contents(VEXILDA_TEST_MODULE_NO_FACTORY) << true << false;
+        QTest::newRow("not a plug-in")
+            << Contents(VEXILDA_TEST_MODULE_NOT_A_PLUGIN) << true << false;
+        QTest::newRow("another interface")
+            << Contents(VEXILDA_TEST_MODULE_OTHER_INTERFACE) << true << false;
         QTest::newRow("another build")
             << Contents(VEXILDA_TEST_MODULE_OTHER_BUILD) << true << false;
         QTest::newRow("this build") << built << true << true;
