@@ -2,7 +2,7 @@
 // handling with its boxes.
 #include "platform/Forms.h"
 #include "platform/ThrowSite.h"
-#include "platform/Widgets.h"
+#include "platform/controls/Shared.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -71,7 +71,6 @@ TApplication::TApplication(int& argc, char** argv)
 {
     if (!QCoreApplication::instance())
         qt_ = std::make_unique<GuardedApplication>(argc, argv);
-    InstallAccessibility();
     Application = this;
 }
 

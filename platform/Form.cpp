@@ -3,7 +3,7 @@
 #include "platform/ComObj.h"
 #include "platform/Forms.h"
 #include "platform/Testing.h"
-#include "platform/Widgets.h"
+#include "platform/controls/Shared.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
@@ -231,8 +232,8 @@ void TForm::Build(const TMethodTable& methods)
         pair[1]->setFocusPolicy(policies[1]);
     }
 
-    // The options' tab stops, now that each knows its partner and its place.
-    ForEachOption([](RadioWidget* option) { option->UpdateTabStop(); });
+    for (auto& c : owned_)
+        c->Loaded();
 
     frame->resize(scale_(layout.ClientWidth),
                   scale_(layout.ClientHeight) + frame->menuBar()->sizeHint().height());
@@ -313,16 +314,20 @@ void TForm::FirstFocus()
         QWidget* w = c->Widget();
         if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(Widget()) || !w->isEnabled())
             continue;
-        w->setFocus(Qt::TabFocusReason);
-        // An inactive window gets its focus events with its activation, which scrolls and
-        // selects nothing: both are done here, as the focus from the keyboard does them.
+        c->FocusFromKeyboard();
+        // An inactive window gets its focus events with its activation, which scrolls nothing:
+        // that is done here, as the focus from the keyboard does it.
         for (TWinControl* p = c->Parent(); p; p = p->Parent())
             if (auto* box = dynamic_cast<TScrollBox*>(p))
                 box->ScrollInView(c);
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
-            edit->selectAll();
         return;
     }
+}
+
+void TMenuItem::Click()
+{
+    if (OnClick && Application)
+        Application->Dispatch(OnClick, this);
 }
 
 void FailControlCreationForTesting(std::string name) { failingControls.insert(std::move(name)); }

@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLibraryInfo>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPluginLoader>
 #include <QTimer>
@@ -25,9 +25,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <link.h>
 #include <memory>
 #include <string>
-#include <link.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -155,8 +155,10 @@ std::string RefusalOf(const QPluginLoader& loader)
     // Qt records the major and minor version a plug-in was built against.
     if ((meta.value(QLatin1String("version")).toInt() & 0xFFFF00) != (QT_VERSION & 0xFFFF00))
         return "is built for another Qt";
-    if (meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("buildKey")).toString() !=
-        text(webmodule::kBuildKey))
+    if (meta.value(QLatin1String("MetaData"))
+            .toObject()
+            .value(QLatin1String("buildKey"))
+            .toString() != text(webmodule::kBuildKey))
         return "is of another build";
     return {};
 }

@@ -1,16 +1,19 @@
 // The scroll box: a one-pixel border around a view of its content, a vertical scroll bar while
 // the content is taller than the view, and scrolling to whatever control inside takes the focus.
-#include "platform/Forms.h"
-#include "platform/Widgets.h"
+#include "platform/controls/ScrollBox.h"
+
+#include "platform/controls/Shared.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -35,17 +38,75 @@ protected:
     }
 };
 
-} // namespace
+// What the box scrolls: a surface that lists its controls to assistive technology in reading
+// order, row by row from the top (controls whose middles lie within a few pixels share a row: a
+// prompt and its answer), each row from the left; decoration left out.
+class ScrollContent : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+};
+
+class ContainerAccessible : public QAccessibleWidget {
+public:
+    explicit ContainerAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+    int childCount() const override { return static_cast<int>(Children().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::vector<QWidget*> children = Children();
+        if (index < 0 || index >= static_cast<int>(children.size()))
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(children[static_cast<std::size_t>(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const std::vector<QWidget*> children = Children();
+        const auto it =
+            std::find(children.begin(), children.end(), child ? child->object() : nullptr);
+        return it == children.end() ? -1 : static_cast<int>(it - children.begin());
+    }
+
+private:
+    static constexpr int kSameRow = 8; // pixels between the middles of a row's controls
+
+    std::vector<QWidget*> Children() const
+    {
+        std::vector<QWidget*> children;
+        for (QObject* o : widget()->children())
+            if (o->isWidgetType() && !static_cast<QWidget*>(o)->isWindow() && !IsDecoration(o))
+                children.push_back(static_cast<QWidget*>(o));
+        auto middle = [](const QWidget* w) { return w->y() + w->height() / 2; };
+        std::stable_sort(children.begin(), children.end(),
+                         [&](QWidget* a, QWidget* b) { return middle(a) < middle(b); });
+        for (auto row = children.begin(); row != children.end();) {
+            const int top = middle(*row);
+            auto end = std::find_if(row, children.end(),
+                                    [&](QWidget* w) { return middle(w) - top > kSameRow; });
+            std::stable_sort(row, end, [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+            row = end;
+        }
+        return children;
+    }
+};
+
+QAccessibleInterface* MakeAccessible(const QString&, QObject* object)
+{
+    auto* content = qobject_cast<ScrollContent*>(object);
+    return content ? new ContainerAccessible(content) : nullptr;
+}
 
 class ScrollBoxWidget : public QWidget {
 public:
     ScrollBoxWidget(QWidget* parent, TScrollBox* owner)
-        : QWidget(parent), owner_(owner), view_(new QWidget(this)), content_(new QWidget(view_)),
-          bar_(new ScrollBar(Qt::Vertical, this))
+        : QWidget(parent), owner_(owner), view_(new QWidget(this)),
+          content_(new ScrollContent(view_)), bar_(new ScrollBar(Qt::Vertical, this))
     {
+        static const bool factory = (QAccessible::installFactory(MakeAccessible), true);
+        (void)factory;
         SetWhite(this);
         SetWhite(content_);
-        RegisterAccessible(content_, AccessibleKind::Container);
         setFocusPolicy(Qt::NoFocus);
         bar_->setFocusPolicy(Qt::NoFocus);
         bar_->setSingleStep(8);
@@ -53,8 +114,6 @@ public:
         bar_->hide();
         QObject::connect(bar_, &QScrollBar::valueChanged, this, [this](int v) { Apply(v); });
     }
-    ~ScrollBoxWidget() override { UnregisterAccessible(content_); }
-
     QWidget* Content() const { return content_; }
     QScrollBar* Bar() const { return bar_; }
     int Offset() const { return offset_; }
@@ -163,11 +222,11 @@ private:
     int offset_ = 0;
 };
 
-namespace {
 ScrollBoxWidget* BoxOf(const TScrollBox* box)
 {
     return static_cast<ScrollBoxWidget*>(box->Widget());
 }
+
 } // namespace
 
 TScrollBox::TScrollBox(TWinControl* parent)
@@ -187,5 +246,7 @@ void TScrollBox::SetDesignedOffset(int offset)
     UpdateExtent();
 }
 void TScrollBox::ScrollInView(const TControl* control) { BoxOf(this)->ShowInner(control); }
-void TScrollBox::Watch(TControl* control) { BoxOf(this)->Watch(control); }
+void TScrollBox::DescendantAdded(TControl* control) { BoxOf(this)->Watch(control); }
 void TScrollBox::UpdateExtent() { BoxOf(this)->UpdateExtent(); }
+
+#include "ScrollBox.moc"

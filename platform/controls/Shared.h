@@ -1,0 +1,57 @@
+// Inside the layer: what the controls' rooms share of Qt (texts, colours, the accessible base of
+// every control). The program never includes this.
+#pragma once
+
+#include "platform/FormLayout.h"
+
+#include <QAccessibleWidget>
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+#include <functional>
+#include <string_view>
+
+class QAbstractButton;
+
+inline const QColor kWindowFrame(100, 100, 100);
+
+inline QString Q(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The palette of a light window with dark texts, whatever the desktop's, every role of it set.
+QPalette LightPalette();
+// The window and base colours of a widget, filled.
+void SetColor(QWidget* widget, TColor color);
+inline void SetWhite(QWidget* widget) { SetColor(widget, clWhite); }
+
+// Right and Down move forward in tab order, Left and Up back.
+inline bool Forward(int arrowKey) { return arrowKey == Qt::Key_Right || arrowKey == Qt::Key_Down; }
+
+// Whether the object is a label that assistive technology does not read (Label.cpp).
+bool IsDecoration(const QObject* object);
+
+// What every control of the layer has for assistive technology: its state as the screen shows
+// it (a control scrolled out of its pane's view is not showing).
+class ControlAccessible : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+    QAccessible::State state() const override;
+};
+
+// A button of the layer, read by its caption. A press through assistive technology is a completed
+// click: the control takes the focus as from a left press (its pane scrolls to it), then does what
+// a click does.
+class ClickableAccessible : public ControlAccessible {
+public:
+    ClickableAccessible(QAbstractButton* button, QAccessible::Role role,
+                        std::function<void()> click);
+    QString text(QAccessible::Text t) const override;
+    QStringList actionNames() const override;
+    void doAction(const QString& action) override;
+
+private:
+    std::function<void()> click_;
+};
