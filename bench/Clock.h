@@ -10,3 +10,5 @@ inline long long MonotonicNs()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
+
+inline constexpr long long kSecond = 1'000'000'000LL;

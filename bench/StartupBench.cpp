@@ -13,173 +13,30 @@
 //    bare web view, both drawing in software;
 //  - with --press, the press of "计算" to its box (press_bench, in one process).
 // Fails, after printing every figure, when a target is missed.
+#include "Child.h"
 #include "Clock.h"
+#include "ProcessTree.h"
+#include "Site.h"
+#include "Statistics.h"
+#include "WaylandRecord.h"
 #include "XcbWatch.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
-#include <optional>
-#include <poll.h>
-#include <regex>
 #include <set>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr double kFirstPaintTarget = 1.10, kPageTarget = 1.0, kMemoryTarget = 1.10;
-constexpr long long kSecond = 1'000'000'000LL;
 constexpr const char* kStartPage = "https://companion.example.com/soft/Quorvel.aspx?T=G";
-
-[[noreturn]] void Fail(const std::string& why)
-{
-    std::fprintf(stderr, "vexilda_bench: %s\n", why.c_str());
-    std::exit(1);
-}
-
-// A process of its own group, its standard output read line by line without waiting.
-class Child {
-public:
-    Child(const std::vector<std::string>& command, const std::vector<std::string>& extraEnv)
-    {
-        std::vector<std::string> env(extraEnv);
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e);
-        std::vector<char*> envp, argv;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> args(command);
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            Fail("no pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        startedAt_ = MonotonicNs();
-        timespec wall{};
-        clock_gettime(CLOCK_REALTIME, &wall);
-        startedAtWallMs_ = wall.tv_sec * 1000.0 + wall.tv_nsec / 1e6;
-        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
-            Fail("cannot start " + command[0]);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        close(fds[1]);
-        out_ = fds[0];
-        fcntl(out_, F_SETFL, O_NONBLOCK);
-    }
-    // Ends the whole group and waits until every process of it has gone, so that no run pays
-    // for the end of the one before.
-    ~Child()
-    {
-        kill(-pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        for (int i = 0; i < 5000 && kill(-pid_, 0) == 0; ++i)
-            usleep(1000);
-        close(out_);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    pid_t Pid() const { return pid_; }
-    long long StartedAt() const { return startedAt_; }
-    // The same moment on the wall clock, in milliseconds, as the compositor's record gives it.
-    double StartedAtWallMs() const { return startedAtWallMs_; }
-    // The lines it has written since the last call, each with the time it was read.
-    std::vector<std::pair<long long, std::string>> Lines()
-    {
-        std::vector<std::pair<long long, std::string>> lines;
-        char buffer[8192];
-        ssize_t n;
-        while ((n = read(out_, buffer, sizeof buffer)) > 0) {
-            const long long now = MonotonicNs();
-            for (ssize_t i = 0; i < n; ++i) {
-                if (buffer[i] != '\n') {
-                    partial_ += buffer[i];
-                    continue;
-                }
-                lines.emplace_back(now, partial_);
-                partial_.clear();
-            }
-        }
-        return lines;
-    }
-    // Waits up to `ms` for something to read.
-    void Wait(int ms) const
-    {
-        pollfd p{out_, POLLIN, 0};
-        poll(&p, 1, ms);
-    }
-    bool Running()
-    {
-        int status = 0;
-        return waitpid(pid_, &status, WNOHANG) == 0;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    long long startedAt_ = 0;
-    double startedAtWallMs_ = 0;
-    std::string partial_;
-};
-
-// The companion site, reached through the engine's proxy setting.
-class Site {
-public:
-    Site() : child_({"/usr/bin/python3", VEXILDA_BENCH_SITE_SCRIPT}, {})
-    {
-        const long long deadline = MonotonicNs() + 20 * kSecond;
-        while (port_ == 0 && MonotonicNs() < deadline) {
-            child_.Wait(100);
-            for (auto& [at, line] : child_.Lines())
-                if (line.rfind("ready ", 0) == 0)
-                    port_ = std::atoi(line.c_str() + 6);
-        }
-        if (port_ == 0)
-            Fail("the companion site did not start");
-    }
-    int Port() const { return port_; }
-    // Pages served since the last call.
-    int Served()
-    {
-        int n = 0;
-        for (auto& [at, line] : child_.Lines())
-            n += line.rfind("served ", 0) == 0;
-        return n;
-    }
-
-private:
-    Child child_;
-    int port_ = 0;
-};
 
 // What one start of a program showed.
 struct Start {
@@ -188,104 +45,7 @@ struct Start {
     int windows = 0;
 };
 
-// The compositor's record of the protocol (weston-debug proto): the toplevels titled "Vexilda"
-// and the first commit of a buffer on one of their surfaces, at the time the compositor took it
-// (its own time stamp, a wall-clock time in milliseconds, not the time the record reached here).
-class WaylandRecord {
-public:
-    WaylandRecord() : child_({"/usr/bin/weston-debug", "proto"}, {}) {}
-    void Reset()
-    {
-        child_.Lines();
-        surfaceOf_.clear();
-        titled_.clear();
-        attached_.clear();
-        toplevels_ = 0;
-        committedAt_ = 0;
-    }
-    void Read()
-    {
-        static const std::regex request(R"(client (0x[0-9a-f]+) rq (\w+@\d+)\.(\w+)\((.*)\)$)");
-        static const std::regex newId(R"(new id (\w+@\d+)(, (\w+@\d+))?)");
-        static const std::regex stamp(R"(^\[(\d+)-(\d+)-(\d+) (\d+):(\d+):(\d+)\.(\d+)\])");
-        for (auto& [at, line] : child_.Lines()) {
-            std::smatch m;
-            if (!std::regex_search(line, m, request))
-                continue;
-            const std::string client = m[1], object = client + ' ' + m[2].str(), method = m[3],
-                              args = m[4];
-            std::smatch id;
-            if (method == "get_xdg_surface" && std::regex_search(args, id, newId))
-                surfaceOf_[client + ' ' + id[1].str()] = client + ' ' + id[3].str();
-            else if (method == "get_toplevel" && std::regex_search(args, id, newId))
-                surfaceOf_[client + ' ' + id[1].str()] = surfaceOf_[object];
-            else if (method == "set_title" && args == "\"Vexilda\"") {
-                titled_.insert(surfaceOf_[object]);
-                ++toplevels_;
-            } else if (method == "attach" && titled_.count(object))
-                attached_.insert(object);
-            else if (method == "commit" && attached_.count(object) && committedAt_ == 0) {
-                std::smatch t;
-                if (!std::regex_search(line, t, stamp))
-                    continue;
-                std::tm local{};
-                local.tm_year = std::stoi(t[1]) - 1900;
-                local.tm_mon = std::stoi(t[2]) - 1;
-                local.tm_mday = std::stoi(t[3]);
-                local.tm_hour = std::stoi(t[4]);
-                local.tm_min = std::stoi(t[5]);
-                local.tm_sec = std::stoi(t[6]);
-                local.tm_isdst = -1;
-                committedAt_ = static_cast<double>(std::mktime(&local)) * 1000 + std::stoi(t[7]);
-            }
-        }
-    }
-    double CommittedAtWallMs() const { return committedAt_; }
-    int Toplevels() const { return toplevels_; }
-
-private:
-    Child child_;
-    std::map<std::string, std::string> surfaceOf_;
-    std::set<std::string> titled_, attached_;
-    int toplevels_ = 0;
-    double committedAt_ = 0;
-};
-
 enum class Setting { Offscreen, X, XWithManager, Wayland };
-
-struct Figures {
-    double median, low, high;
-};
-Figures Summary(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
-// The median of the ratios of runs made side by side: what drifts during the benchmark drifts
-// for both.
-double PairedRatio(const std::vector<double>& measured, const std::vector<double>& against)
-{
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < measured.size(); ++i)
-        ratios.push_back(measured[i] / against[i]);
-    return Summary(ratios).median;
-}
-
-// Prints a measure of the reference and of the program, medians with their spread, the
-// program's with the paired ratio and `remark`; gives the ratio.
-double ReportPaired(const std::string& measure, const std::string& reference,
-                    const std::vector<double>& against, const std::vector<double>& measured,
-                    const std::string& remark)
-{
-    const Figures r = Summary(against), p = Summary(measured);
-    const double ratio = PairedRatio(measured, against);
-    std::printf("  %-40s%7.1f ms (%.1f to %.1f)\n", (measure + ", " + reference).c_str(), r.median,
-                r.low, r.high);
-    std::printf("  %-40s%7.1f ms (%.1f to %.1f)   %.2f x   %s\n", (measure + ", program").c_str(),
-                p.median, p.low, p.high, ratio, remark.c_str());
-    return ratio;
-}
 
 class Bench {
 public:
@@ -376,7 +136,7 @@ public:
             if (servedAt && now - servedAt > 3 * kSecond)
                 break;
             long total = 0;
-            for (pid_t pid : Tree(child.Pid()))
+            for (pid_t pid : ProcessTree(child.Pid()))
                 total += PssKb(pid);
             peakKb = std::max(peakKb, total);
             child.Lines();
@@ -443,50 +203,6 @@ private:
         if (!met)
             std::printf("  FAILED: %s over its target\n", what);
         return met;
-    }
-
-    static std::set<pid_t> Tree(pid_t root)
-    {
-        std::vector<std::pair<pid_t, pid_t>> parents;
-        if (DIR* proc = opendir("/proc")) {
-            while (dirent* entry = readdir(proc)) {
-                const pid_t pid = std::atoi(entry->d_name);
-                if (pid <= 0)
-                    continue;
-                std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-                const std::string text((std::istreambuf_iterator<char>(stat)), {});
-                const auto close = text.rfind(')');
-                char state;
-                pid_t ppid = 0;
-                if (close != std::string::npos &&
-                    std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2)
-                    parents.emplace_back(pid, ppid);
-            }
-            closedir(proc);
-        }
-        std::set<pid_t> tree{root};
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (auto [pid, ppid] : parents)
-                if (tree.count(ppid) && tree.insert(pid).second)
-                    grew = true;
-        }
-        return tree;
-    }
-
-    static long PssKb(pid_t pid)
-    {
-        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        std::string key;
-        long kb = 0;
-        while (rollup >> key) {
-            if (key == "Pss:") {
-                rollup >> kb;
-                return kb;
-            }
-            rollup.ignore(1 << 20, '\n');
-        }
-        return 0;
     }
 
     Setting setting_;

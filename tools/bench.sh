@@ -20,17 +20,9 @@ xvfb-run -a "${screen[@]}" "${bench[@]}" --setting x || status=1
 xvfb-run -a "${screen[@]}" sh -c 'openbox >/dev/null 2>&1 & exec "$@"' sh \
     "${bench[@]}" --setting x-wm || status=1
 
-# Weston on a socket of its own, with its protocol record (--debug) for the benchmark to read.
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
-XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=vexilda-bench \
-    --width=1280 --height=1024 --idle-time=0 --debug >"$runtime/weston.log" 2>&1 &
-weston=$!
-for _ in $(seq 100); do [[ -S "$runtime/vexilda-bench" ]] && break; sleep 0.1; done
-env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=vexilda-bench \
+# Weston with its protocol record (--debug) for the benchmark to read.
+VEXILDA_WESTON_DEBUG=1 tests/support/with_window_system.sh wayland \
     "${bench[@]}" --setting wayland || status=1
-kill "$weston"
-rm -rf "$runtime"
 
 [[ $status -eq 0 ]] || echo "FAILED: a target was missed (see above)" >&2
 exit $status

@@ -69,8 +69,7 @@ fi
 if grep -qE '^(E|W):' <<<"$lint"; then fail "lintian"; fi
 
 root=$(mktemp -d)
-weston_pid=
-cleanup() { [[ -n "$weston_pid" ]] && kill "$weston_pid" 2>/dev/null; rm -rf "$root"; }
+cleanup() { rm -rf "$root"; }
 trap cleanup EXIT
 dpkg-deb --extract "$deb" "$root/tree"
 # Not asked for: control-flow protection, which neither Debian 12's nor Debian 13's toolchain
@@ -108,16 +107,10 @@ wait "$watch" || status=$?
 [[ $status -eq 124 ]] || fail "on offscreen the packaged program ended with $status instead of running"
 [[ $loaded -eq 1 ]] || fail "the packaged program did not bring in its web engine module"
 
-# A Wayland session without X: a headless Weston on a socket of its own.
-export XDG_RUNTIME_DIR="$root/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-weston --backend=headless-backend.so --socket=vexilda-check --idle-time=0 >"$root/weston.log" 2>&1 &
-weston_pid=$!
-for _ in $(seq 100); do [[ -S "$XDG_RUNTIME_DIR/vexilda-check" ]] && break; sleep 0.1; done
-[[ -S "$XDG_RUNTIME_DIR/vexilda-check" ]] || { cat "$root/weston.log" >&2; fail "Weston did not start"; }
+# A Wayland session without X: a headless Weston of its own.
 status=0
-env -u DISPLAY WAYLAND_DISPLAY=vexilda-check QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
-    timeout 8 "$program" >"$root/wayland.log" 2>&1 || status=$?
+tests/support/with_window_system.sh wayland env WAYLAND_DEBUG=client timeout 8 "$program" \
+    >"$root/wayland.log" 2>&1 || status=$?
 [[ $status -eq 124 ]] || { tail -20 "$root/wayland.log" >&2; fail "on Wayland the program ended with $status"; }
 # The client's protocol record names objects as "name@id" (libwayland 1.21) or "name#id" (1.23).
 grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Vexilda")' "$root/wayland.log" &&

@@ -2,8 +2,11 @@
 # Runs a command inside a window system of its own and exits with its status:
 #   with_window_system.sh x-wm COMMAND...     a real X server (Xvfb) with a window manager
 #                                             (openbox), the command started once it manages
-#   with_window_system.sh wayland COMMAND...  a headless Wayland compositor (Weston)
-# Both take clients of any user: the tests start the program as an unprivileged user too.
+#   with_window_system.sh wayland COMMAND...  a headless Wayland compositor (Weston); with
+#                                             VEXILDA_WESTON_DEBUG=1, with its protocol record
+#                                             (--debug, for weston-debug)
+# Both take clients of any user: the tests start the program as an unprivileged user too. The
+# only place the project starts a headless Weston.
 set -euo pipefail
 kind=$1
 shift
@@ -27,8 +30,10 @@ x-wm)
     ;;
 wayland)
     chmod 711 "$run"
+    debug=()
+    [[ "${VEXILDA_WESTON_DEBUG:-}" == 1 ]] && debug=(--debug)
     XDG_RUNTIME_DIR=$run weston --backend=headless-backend.so --socket=wayland-test \
-        --width=1280 --height=1024 --idle-time=0 >"$run/weston.log" 2>&1 &
+        --width=1280 --height=1024 --idle-time=0 "${debug[@]}" >"$run/weston.log" 2>&1 &
     weston=$!
     for _ in $(seq 100); do [[ -S "$run/wayland-test" ]] && break; sleep 0.1; done
     [[ -S "$run/wayland-test" ]] || { cat "$run/weston.log" >&2; exit 1; }
