@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QWindow>
 
@@ -37,6 +38,22 @@ void CollectTabOrder(const TWinControl* parent, std::vector<TControl*>& out)
     }
 }
 
+// The menu bar draws its active item as active whether a menu is open or not: after F10 or Alt,
+// and under the mouse, it shows where the keyboard or the pointer is (Qt's Fusion style draws an
+// item only while its menu is open).
+class MenuBar : public QMenuBar {
+public:
+    using QMenuBar::QMenuBar;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override
+    {
+        QMenuBar::initStyleOption(option, action);
+        if (option->state & QStyle::State_Selected)
+            option->state |= QStyle::State_Sunken;
+    }
+};
+
 } // namespace
 
 // The main window's frame: client area, menu bar and activation.
@@ -44,6 +61,7 @@ class FormWidget : public QMainWindow {
 public:
     explicit FormWidget(TForm* owner) : owner_(owner)
     {
+        setMenuBar(new MenuBar(this));
         setCentralWidget(new QWidget(this));
         // No limits on the window's size: the layout sets no minimum from its contents.
         layout()->setSizeConstraint(QLayout::SetNoConstraint);

@@ -86,7 +86,18 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
                 : icon == MB_ICONINFORMATION ? QMessageBox::Information
                                              : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
+    // The button reads as Qt's own translation says, whatever the platform theme would make of
+    // it (GTK's has an access letter: "确定(O)").
+    box.button(QMessageBox::Ok)->setText(QCoreApplication::translate("QPlatformTheme", "OK"));
     box.setWindowModality(ownerWidget ? Qt::WindowModal : Qt::ApplicationModal);
+    // A dialog of the program's window: a title and a close button, never minimised or maximised
+    // apart from it; a box without owner belongs to the window that was active.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
+    if (!ownerWidget && active) {
+        box.winId();
+        box.windowHandle()->setTransientParent(active->windowHandle());
+    }
     // A box without owner shows on the monitor of the window that was active, in its middle; an
     // owned one is placed over its owner.
     QScreen* monitor = active ? QGuiApplication::screenAt(active->geometry().center()) : nullptr;

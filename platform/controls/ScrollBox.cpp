@@ -181,8 +181,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setPen(kWindowFrame);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        DrawFrame(painter, rect());
     }
     void wheelEvent(QWheelEvent* event) override
     {

@@ -1,6 +1,7 @@
 #include "platform/controls/Shared.h"
 
 #include <QAbstractButton>
+#include <QPainter>
 #include <QWidget>
 
 QPalette LightPalette()
@@ -35,6 +36,15 @@ void SetColor(QWidget* widget, TColor color)
     palette.setColor(QPalette::Base, rgb);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+void DrawFrame(QPainter& painter, const QRect& rect)
+{
+    const QRect& r = rect;
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), kWindowFrame);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), kWindowFrame);
+    painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), kWindowFrame);
+    painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), kWindowFrame);
 }
 
 namespace {

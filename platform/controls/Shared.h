@@ -13,8 +13,13 @@
 #include <string_view>
 
 class QAbstractButton;
+class QPainter;
 
 inline const QColor kWindowFrame(100, 100, 100);
+
+// Draws a one-pixel frame just inside `rect`, each edge a filled strip of its own: at a fractional
+// scale a stroked rectangle sits on the edge and loses the half of it outside the widget.
+void DrawFrame(QPainter& painter, const QRect& rect);
 
 inline QString Q(std::string_view text)
 {

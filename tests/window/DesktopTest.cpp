@@ -2,6 +2,7 @@
 // that leaves the pane and its field as they were, whole characters, and only the presses and
 // drops the original platform takes.
 #include "tests/support/GuiSupport.h"
+#include "valuation/QuestionCatalogue.h"
 #include "window/Unit1.h"
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -86,6 +88,27 @@ QPalette DarkPalette()
 
 // The texts of the popup menu a widget shows for a context menu event, read and closed (a menu
 // run in a loop of its own is read from that loop).
+// Whether the edge of a field, drawn into `image` at its scale, has a pixel of the frame's colour
+// in its middle: a row (top, bottom) or column (left, right) whose centre lies in the edge's
+// one-pixel strip.
+bool EdgeDrawn(const QImage& image, const QRect& field, const char* edge)
+{
+    const double f = image.devicePixelRatio();
+    const QColor frame(100, 100, 100);
+    const bool horizontal = edge[0] == 't' || edge[0] == 'b';
+    const int at = edge[0] == 't'   ? field.top()
+                   : edge[0] == 'b' ? field.bottom()
+                   : edge[0] == 'l' ? field.left()
+                                    : field.right();
+    const int middle = static_cast<int>((horizontal ? field.center().x() : field.center().y()) * f);
+    for (int p = static_cast<int>(std::floor(at * f)); p < std::ceil((at + 1) * f); ++p) {
+        const QPoint pixel = horizontal ? QPoint(middle, p) : QPoint(p, middle);
+        if (image.rect().contains(pixel) && image.pixelColor(pixel) == frame)
+            return true;
+    }
+    return false;
+}
+
 QStringList ContextMenuTexts(QWidget* widget, QPoint at)
 {
     QStringList texts;
@@ -155,6 +178,80 @@ private slots:
                  "menu bar");
         QCOMPARE(Bar()->palette().color(QPalette::Window),
                  QApplication::palette().color(QPalette::Window));
+    }
+
+    // Every field keeps its four one-pixel edges at the scales desktops use.
+    void fieldBordersAreWholeAtEveryScale_data()
+    {
+        QTest::addColumn<double>("scale");
+        for (double scale : {1.0, 1.25, 1.5, 1.75, 2.0})
+            QTest::newRow(qPrintable(QString::number(scale))) << scale;
+    }
+    void fieldBordersAreWholeAtEveryScale()
+    {
+        QFETCH(double, scale);
+        QWidget* client = Form1->ClientWidget();
+        QImage image((QSizeF(client->size()) * scale).toSize(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(scale);
+        client->render(&image);
+        for (const vexilda::NumberField* field : vexilda::QuestionCatalogue::Fields()) {
+            QWidget* widget = W(std::string(field->Name).c_str());
+            const QRect at(widget->mapTo(client, QPoint(0, 0)), widget->size());
+            for (const char* edge : {"top", "bottom", "left", "right"})
+                QVERIFY2(EdgeDrawn(image, at, edge),
+                         qPrintable(QString::fromUtf8(field->Name.data(), field->Name.size()) +
+                                    ' ' + edge));
+        }
+    }
+
+    // A box is a dialog of the program's window: title and close only, over that window, whether
+    // it names its owner or not.
+    void boxIsADialogOfTheWindow_data()
+    {
+        QTest::addColumn<bool>("owned");
+        QTest::newRow("owned") << true;
+        QTest::newRow("without owner") << false;
+    }
+    void boxIsADialogOfTheWindow()
+    {
+        QFETCH(bool, owned);
+        Qt::WindowFlags flags;
+        QWindow* parent = nullptr;
+        BoxWatcher watcher([&](QWidget* box) {
+            flags = box->windowFlags();
+            parent = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+        });
+        MessageBoxA(owned ? Form1->Handle() : nullptr, "text", "caption", MB_OK);
+        QCOMPARE(watcher.Boxes().size(), std::size_t(1));
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+        QVERIFY(flags & Qt::WindowTitleHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(parent, Window());
+    }
+
+    // The menu bar shows where the keyboard is: after F10 or Alt its first item is drawn active,
+    // as under the mouse.
+    void menuBarShowsItsKeyboardItem_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("F10") << int(Qt::Key_F10);
+        QTest::newRow("Alt") << int(Qt::Key_Alt);
+    }
+    void menuBarShowsItsKeyboardItem()
+    {
+        QFETCH(int, key);
+        const QRect item = Bar()->actionGeometry(Bar()->actions()[0]);
+        const QImage before = Bar()->grab(item).toImage();
+        if (key == Qt::Key_Alt) {
+            QTest::keyPress(Window(), Qt::Key_Alt);
+            QTest::keyRelease(Window(), Qt::Key_Alt, Qt::AltModifier);
+        } else {
+            QTest::keyClick(Window(), Qt::Key_F10);
+        }
+        QTRY_COMPARE(Bar()->activeAction(), Bar()->actions()[0]);
+        QTRY_VERIFY(Bar()->grab(item).toImage() != before);
+        QTest::keyClick(Window(), Qt::Key_Escape);
     }
 
     // Qt's own texts speak Chinese: the box's button, the menus of a field and of the scroll bar.
