@@ -14,7 +14,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 TApplication* Application = nullptr;
 
@@ -65,12 +69,70 @@ std::string ClassNameOf(const std::exception& error)
     return name;
 }
 
+// While Qt starts its platform plug-in: what it says is held, and said once the plug-in is up; if
+// none can start (no display to connect to), Qt's abort becomes one line and exit code 1.
+namespace platform_start {
+
+struct Said {
+    QtMsgType type;
+    QByteArray file, function, category;
+    int line;
+    QString message;
+};
+std::vector<Said> held;
+QtMessageHandler previous = nullptr;
+const char* program = "";
+
+void Hold(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr,
+                     "%s: 图形界面无法启动：找不到可以连接的显示（DISPLAY 或 WAYLAND_DISPLAY）。\n",
+                     program);
+        std::fflush(stderr);
+        _exit(1);
+    }
+    held.push_back({type, context.file, context.function, context.category, context.line, message});
+}
+
+// Without a session bus, D-Bus would start one for the program from the X display (dbus-launch
+// --autolaunch), which outlives the program: it goes without one instead.
+void NoAutolaunchedBus()
+{
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    struct stat bus {};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 &&
+        S_ISSOCK(bus.st_mode))
+        return;
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+void Start(int& argc, char** argv, std::unique_ptr<QObject>& qt)
+{
+    NoAutolaunchedBus();
+    if (argc > 0 && argv[0])
+        program = std::strrchr(argv[0], '/') ? std::strrchr(argv[0], '/') + 1 : argv[0];
+    previous = qInstallMessageHandler(Hold);
+    qt = std::make_unique<GuardedApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    for (const Said& said : std::exchange(held, {})) {
+        const auto text = [](const QByteArray& b) { return b.isNull() ? nullptr : b.constData(); };
+        const QMessageLogContext context(text(said.file), said.line, text(said.function),
+                                         text(said.category));
+        previous(said.type, context, said.message);
+    }
+}
+
+} // namespace platform_start
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv)
 {
     if (!QCoreApplication::instance())
-        qt_ = std::make_unique<GuardedApplication>(argc, argv);
+        platform_start::Start(argc, argv, qt_);
     Application = this;
 }
 

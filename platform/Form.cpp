@@ -5,6 +5,7 @@
 #include "platform/Testing.h"
 #include "platform/controls/Shared.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
@@ -18,6 +19,8 @@
 #include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -54,6 +57,35 @@ protected:
     }
 };
 
+// A window destroyed from outside (on X, by another client: a window manager that crashed, a
+// session tool) ends as if it had been closed.
+class DestroyedFromOutside : public QAbstractNativeEventFilter {
+public:
+    explicit DestroyedFromOutside(QWidget* window) : window_(window)
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    ~DestroyedFromOutside() override { qApp->removeNativeEventFilter(this); }
+    DestroyedFromOutside(const DestroyedFromOutside&) = delete;
+    DestroyedFromOutside& operator=(const DestroyedFromOutside&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) != XCB_DESTROY_NOTIFY)
+            return false;
+        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+        if (destroyed->window == window_->internalWinId() && window_->internalWinId() != 0)
+            QTimer::singleShot(0, window_, [window = window_] { window->close(); });
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
 } // namespace
 
 // The main window's frame: client area, menu bar and activation.
@@ -63,6 +95,7 @@ public:
     {
         setMenuBar(new MenuBar(this));
         setCentralWidget(new QWidget(this));
+        destroyedWatch_ = std::make_unique<DestroyedFromOutside>(this);
         // No limits on the window's size: the layout sets no minimum from its contents.
         layout()->setSizeConstraint(QLayout::SetNoConstraint);
     }
@@ -98,6 +131,7 @@ protected:
 
 private:
     TForm* owner_;
+    std::unique_ptr<DestroyedFromOutside> destroyedWatch_;
 };
 
 TScale LayoutScale(int designedTextHeight, int actualTextHeight)

@@ -11,6 +11,7 @@
 #include "platform/Testing.h"
 #include "tests/support/GuiSupport.h"
 #include "tests/support/RecordServer.h"
+#include "tests/support/XWindows.h"
 #include "window/Unit1.h"
 
 #include <QApplication>
@@ -18,8 +19,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QMap>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -280,6 +283,71 @@ class StartupTest : public QObject {
         QVERIFY2(kFailedStart.match(text).hasMatch(), qPrintable(text));
     }
 
+    // The processes that carry `mark` in their environment: the program's, and whatever it
+    // started, even those that left its tree.
+    static QList<qint64> Marked(const QByteArray& mark)
+    {
+        QList<qint64> marked;
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            QFile environ("/proc/" + entry + "/environ");
+            if (number && environ.open(QIODevice::ReadOnly) &&
+                environ.readAll().split('\0').contains(mark))
+                marked << pid;
+        }
+        return marked;
+    }
+
+    // The process and those below it.
+    static QList<qint64> Tree(qint64 root)
+    {
+        QMap<qint64, qint64> parents;
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile stat("/proc/" + entry + "/stat");
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1)
+                parents[entry.toLongLong()] = fields[1].toLongLong();
+        }
+        QList<qint64> tree{root};
+        for (qsizetype i = 0; i < tree.size(); ++i)
+            for (auto it = parents.begin(); it != parents.end(); ++it)
+                if (it.value() == tree[i])
+                    tree << it.key();
+        return tree;
+    }
+    static QList<qint64> Alive(const QList<qint64>& pids)
+    {
+        QList<qint64> alive;
+        for (qint64 pid : pids)
+            if (QFileInfo::exists("/proc/" + QString::number(pid)))
+                alive << pid;
+        return alive;
+    }
+
+    // Starts the program on the test's X server, its pages on a site of the test's, until its
+    // window shows and its engine runs; gives its window.
+    xcb_window_t StartMarked(QProcess& process, RecordServer& site, const QByteArray& mark,
+                             QProcessEnvironment env, XWindows& x)
+    {
+        env.insert("VEXILDA_CHILD_SITE", site.Address());
+        env.insert(kChild, "quiet");
+        const qsizetype equals = mark.indexOf('=');
+        env.insert(QString::fromLatin1(mark.left(equals)),
+                   QString::fromLatin1(mark.mid(equals + 1)));
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationFilePath());
+        xcb_window_t window = 0;
+        if (!QTest::qWaitFor([&] { return (window = x.Titled("Vexilda")) != 0; }, 30000))
+            return 0;
+        (void)QTest::qWaitFor([&] { return site.Requests().contains("GET /report/loaded?T=G 0"); },
+                              30000);
+        return window;
+    }
+
 private slots:
     void controlThatCannotBeCreatedEndsTheStart()
     {
@@ -472,6 +540,81 @@ private slots:
         process.terminate();
         process.waitForFinished();
         QCOMPARE(process.readAllStandardOutput() + process.readAllStandardError(), QByteArray());
+    }
+
+    // Where there is no display at all, the start says so in one line and ends with exit code 1,
+    // not with Qt's abort.
+    void noDisplayIsOneLineAndExitOne()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(variable);
+        env.insert(kChild, "quiet");
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationFilePath());
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QStringList lines =
+            QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains(QStringLiteral("找不到可以连接的显示")), qPrintable(lines[0]));
+    }
+
+    // The main window destroyed from outside (a window manager that crashed, a session tool): the
+    // program ends as on the window's close, its engine with it.
+    void destroyedWindowEndsTheProgram()
+    {
+        XWindows x;
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !x.Connected())
+            QSKIP("needs an X server (with_window_system.sh x-wm)");
+        RecordServer site;
+        QVERIFY(site.Start().isEmpty());
+        site.SetMode("ping");
+        const QByteArray mark =
+            "VEXILDA_TEST_MARK=" + QByteArray::number(QRandomGenerator::global()->generate64());
+        QTemporaryDir runtime;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        QProcess process;
+        const xcb_window_t window = StartMarked(process, site, mark, env, x);
+        QVERIFY(window);
+        const QList<qint64> started = Tree(process.processId());
+        QVERIFY(started.size() > 1); // the program and its engine's processes
+        x.Destroy(window);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.readAllStandardError(), QByteArray()); // quietly
+        QTRY_COMPARE_WITH_TIMEOUT(Alive(started) + Marked(mark), QList<qint64>(), 10000);
+    }
+
+    // On a bare X server with no session bus, nothing the program started outlives it: no
+    // session bus started for it, nor the files of one.
+    void nothingOutlivesTheProgram()
+    {
+        XWindows x;
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !x.Connected())
+            QSKIP("needs an X server (xvfb-run)");
+        RecordServer site;
+        QVERIFY(site.Start().isEmpty());
+        site.SetMode("ping");
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("HOME", home.path());
+        const QByteArray mark =
+            "VEXILDA_TEST_MARK=" + QByteArray::number(QRandomGenerator::global()->generate64());
+        QProcess process;
+        const xcb_window_t window = StartMarked(process, site, mark, env, x);
+        QVERIFY(window);
+        const QList<qint64> started = Tree(process.processId());
+        x.RequestClose(window);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Alive(started) + Marked(mark), QList<qint64>(), 10000);
+        QVERIFY(!QFileInfo::exists(home.path() + "/.dbus"));
     }
 
     // The program takes no arguments: Qt's own options change nothing.

@@ -1,0 +1,87 @@
+#include "tests/support/XWindows.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+template <class T> std::unique_ptr<T, decltype(&std::free)> Take(T* reply)
+{
+    return {reply, &std::free};
+}
+} // namespace
+
+XWindows::XWindows() : connection_(xcb_connect(nullptr, nullptr))
+{
+    if (Connected())
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+}
+
+XWindows::~XWindows() { xcb_disconnect(connection_); }
+
+bool XWindows::Connected() const { return xcb_connection_has_error(connection_) == 0; }
+
+xcb_atom_t XWindows::Atom(const char* name)
+{
+    auto reply = Take(xcb_intern_atom_reply(
+        connection_,
+        xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+bool XWindows::HasTitle(xcb_window_t window, std::string_view title)
+{
+    auto reply = Take(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window, Atom("_NET_WM_NAME"), Atom("UTF8_STRING"), 0, 64),
+        nullptr));
+    if (!reply)
+        return false;
+    const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+    return std::string_view(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                            length) == title;
+}
+
+xcb_window_t XWindows::Titled(std::string_view title)
+{
+    if (!Connected())
+        return 0;
+    auto tree =
+        Take(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree)
+        return 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        auto frame = Take(
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, children[i]), nullptr));
+        const int inner = frame ? xcb_query_tree_children_length(frame.get()) : 0;
+        for (int j = -1; j < inner; ++j) {
+            const xcb_window_t w = j < 0 ? children[i] : xcb_query_tree_children(frame.get())[j];
+            auto attributes = Take(xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, w), nullptr));
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && HasTitle(w, title))
+                return w;
+        }
+    }
+    return 0;
+}
+
+void XWindows::Destroy(xcb_window_t window)
+{
+    xcb_destroy_window(connection_, window);
+    xcb_flush(connection_);
+}
+
+void XWindows::RequestClose(xcb_window_t window)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = Atom("WM_PROTOCOLS");
+    event.data.data32[0] = Atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
+}
