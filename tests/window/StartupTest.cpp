@@ -328,25 +328,40 @@ class StartupTest : public QObject {
         return alive;
     }
 
-    // Starts the program on the test's X server, its pages on a site of the test's, until its
-    // window shows and its engine runs; gives its window.
-    xcb_window_t StartMarked(QProcess& process, RecordServer& site, const QByteArray& mark,
-                             QProcessEnvironment env, XWindows& x)
-    {
-        env.insert("VEXILDA_CHILD_SITE", site.Address());
-        env.insert(kChild, "quiet");
-        const qsizetype equals = mark.indexOf('=');
-        env.insert(QString::fromLatin1(mark.left(equals)),
-                   QString::fromLatin1(mark.mid(equals + 1)));
-        process.setProcessEnvironment(env);
-        process.start(QCoreApplication::applicationFilePath());
-        xcb_window_t window = 0;
-        if (!QTest::qWaitFor([&] { return (window = x.Titled("Vexilda")) != 0; }, 30000))
-            return 0;
-        (void)QTest::qWaitFor([&] { return site.Requests().contains("GET /report/loaded?T=G 0"); },
-                              30000);
-        return window;
-    }
+    // The program started on the test's X server as a user would, its pages on a site of the
+    // test's, and what it started marked: every process carrying `mark` in its environment.
+    struct MarkedRun {
+        XWindows x;
+        RecordServer site;
+        QProcess process;
+        const QByteArray mark =
+            "VEXILDA_TEST_MARK=" + QByteArray::number(QRandomGenerator::global()->generate64());
+        QList<qint64> started; // the program's tree once its engine ran
+
+        // Until its window shows and its start page has loaded; gives its window, or 0.
+        xcb_window_t Start(QProcessEnvironment env)
+        {
+            if (!site.Start().isEmpty())
+                return 0;
+            site.SetMode("ping");
+            env.insert("VEXILDA_CHILD_SITE", site.Address());
+            env.insert(kChild, "quiet");
+            const qsizetype equals = mark.indexOf('=');
+            env.insert(QString::fromLatin1(mark.left(equals)),
+                       QString::fromLatin1(mark.mid(equals + 1)));
+            process.setProcessEnvironment(env);
+            process.start(QCoreApplication::applicationFilePath());
+            xcb_window_t window = 0;
+            if (!QTest::qWaitFor([&] { return (window = x.Titled("Vexilda")) != 0; }, 30000) ||
+                !QTest::qWaitFor(
+                    [&] { return site.Requests().contains("GET /report/loaded?T=G 0"); }, 30000))
+                return 0;
+            started = Tree(process.processId());
+            return window;
+        }
+        // What is left of it: processes of its tree, or marked.
+        QList<qint64> Left() const { return Alive(started) + Marked(mark); }
+    };
 
 private slots:
     void controlThatCannotBeCreatedEndsTheStart()
@@ -566,54 +581,40 @@ private slots:
     // program ends as on the window's close, its engine with it.
     void destroyedWindowEndsTheProgram()
     {
-        XWindows x;
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !x.Connected())
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server (with_window_system.sh x-wm)");
-        RecordServer site;
-        QVERIFY(site.Start().isEmpty());
-        site.SetMode("ping");
-        const QByteArray mark =
-            "VEXILDA_TEST_MARK=" + QByteArray::number(QRandomGenerator::global()->generate64());
+        MarkedRun run;
         QTemporaryDir runtime;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path());
-        QProcess process;
-        const xcb_window_t window = StartMarked(process, site, mark, env, x);
+        const xcb_window_t window = run.Start(env);
         QVERIFY(window);
-        const QList<qint64> started = Tree(process.processId());
-        QVERIFY(started.size() > 1); // the program and its engine's processes
-        x.Destroy(window);
-        QVERIFY(process.waitForFinished(10000));
-        QCOMPARE(process.exitCode(), 0);
-        QCOMPARE(process.readAllStandardError(), QByteArray()); // quietly
-        QTRY_COMPARE_WITH_TIMEOUT(Alive(started) + Marked(mark), QList<qint64>(), 10000);
+        QVERIFY(run.started.size() > 1); // the program and its engine's processes
+        run.x.Destroy(window);
+        QVERIFY(run.process.waitForFinished(10000));
+        QCOMPARE(run.process.exitCode(), 0);
+        QCOMPARE(run.process.readAllStandardError(), QByteArray()); // quietly
+        QTRY_COMPARE_WITH_TIMEOUT(run.Left(), QList<qint64>(), 10000);
     }
 
     // On a bare X server with no session bus, nothing the program started outlives it: no
     // session bus started for it, nor the files of one.
     void nothingOutlivesTheProgram()
     {
-        XWindows x;
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !x.Connected())
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server (xvfb-run)");
-        RecordServer site;
-        QVERIFY(site.Start().isEmpty());
-        site.SetMode("ping");
+        MarkedRun run;
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DBUS_SESSION_BUS_ADDRESS");
         env.remove("XDG_RUNTIME_DIR");
         env.insert("HOME", home.path());
-        const QByteArray mark =
-            "VEXILDA_TEST_MARK=" + QByteArray::number(QRandomGenerator::global()->generate64());
-        QProcess process;
-        const xcb_window_t window = StartMarked(process, site, mark, env, x);
+        const xcb_window_t window = run.Start(env);
         QVERIFY(window);
-        const QList<qint64> started = Tree(process.processId());
-        x.RequestClose(window);
-        QVERIFY(process.waitForFinished(10000));
-        QCOMPARE(process.exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(Alive(started) + Marked(mark), QList<qint64>(), 10000);
+        run.x.RequestClose(window);
+        QVERIFY(run.process.waitForFinished(10000));
+        QCOMPARE(run.process.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(run.Left(), QList<qint64>(), 10000);
         QVERIFY(!QFileInfo::exists(home.path() + "/.dbus"));
     }
 
