@@ -2,9 +2,11 @@
 """The benchmark's companion site on a free port of 127.0.0.1, which the programs reach through
 their engine's proxy setting: a CONNECT for the site's host is answered as that host over TLS, with
 a certificate made at start (the programs are told to take it); a plain GET is answered directly.
-Every page is the same small page. Prints "ready PORT", then "served TARGET" for each page.
+Every page is the same small page. Prints "ready PORT", then "arrived MS TARGET" as each request
+arrives (MS the monotonic clock's milliseconds, CLOCK_MONOTONIC) and "served TARGET" for each page
+given; with --slow SECONDS, each page is given that long after its request.
 
-usage: companion_site.py
+usage: companion_site.py [--slow SECONDS]
 """
 import os
 import socket
@@ -13,11 +15,13 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 PAGE = (b'<!doctype html><html><head><meta charset="utf-8"><title>companion</title></head>'
         b'<body style="margin:0;background:#2a7ab0;color:#fff;font:16px sans-serif">'
         b'<h1>companion</h1><p>A page of the companion site.</p></body></html>')
 lock = threading.Lock()
+SLOW = float(sys.argv[sys.argv.index("--slow") + 1]) if "--slow" in sys.argv else 0
 
 
 def say(line):
@@ -41,9 +45,11 @@ def answer(conn):
     if head is None:
         return
     target = head.split(b"\r\n", 1)[0].split(b" ")[1].decode("latin-1")
+    say(f"arrived {time.monotonic() * 1000:.1f} {target}")
     if target == "/favicon.ico":
         conn.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
         return
+    time.sleep(SLOW)
     conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
                  b"Content-Length: %d\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n"
                  % len(PAGE) + PAGE)

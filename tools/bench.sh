@@ -16,6 +16,8 @@ screen=(-s "-screen 0 1280x1024x24")
 status=0
 
 "${bench[@]}" --setting offscreen --press || status=1
+# Page requests to their arrival at a site slow to answer (figures only, no target yet).
+QT_QPA_PLATFORM=offscreen build/test/bin/request_bench || status=1
 xvfb-run -a "${screen[@]}" "${bench[@]}" --setting x || status=1
 xvfb-run -a "${screen[@]}" sh -c 'openbox >/dev/null 2>&1 & exec "$@"' sh \
     "${bench[@]}" --setting x-wm || status=1
