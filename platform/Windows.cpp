@@ -91,13 +91,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     box.button(QMessageBox::Ok)->setText(QCoreApplication::translate("QPlatformTheme", "OK"));
     box.setWindowModality(ownerWidget ? Qt::WindowModal : Qt::ApplicationModal);
     // A dialog of the program's window: a title and a close button, never minimised or maximised
-    // apart from it; a box without owner belongs to the window that was active.
+    // apart from it; a box without owner belongs to the window that was active (below).
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowCloseButtonHint);
-    if (!ownerWidget && active) {
-        box.winId();
-        box.windowHandle()->setTransientParent(active->windowHandle());
-    }
     // A box without owner shows on the monitor of the window that was active, in its middle; an
     // owned one is placed over its owner.
     QScreen* monitor = active ? QGuiApplication::screenAt(active->geometry().center()) : nullptr;
@@ -105,6 +101,11 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         box.adjustSize();
         const QRect area = monitor->availableGeometry();
         box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
+    }
+    if (!ownerWidget && active) { // once laid out: its platform window is made here
+        box.adjustSize();
+        box.winId();
+        box.windowHandle()->setTransientParent(active->windowHandle());
     }
     // A window the box blocks takes no activation: a click on it activates the box, which keeps
     // the keyboard. Handed back once the platform's activation has been handled.
