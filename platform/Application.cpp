@@ -101,7 +101,7 @@ void NoAutolaunchedBus()
 {
     if (std::getenv("DBUS_SESSION_BUS_ADDRESS"))
         return;
-    struct stat bus {};
+    struct stat bus;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 &&
         S_ISSOCK(bus.st_mode))
