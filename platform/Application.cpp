@@ -25,13 +25,17 @@ TApplication* Application = nullptr;
 namespace {
 
 // The last guard: no exception may cross Qt's own frames. The error is shown queued, outside
-// the delivery that failed.
+// the delivery that failed. The form's own keys are taken first, ahead of every event filter: a
+// screen reader's bridge holds keys back until the reader answers, and the keys after F10 must
+// find the menu bar holding the keyboard already.
 class GuardedApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override
     {
         try {
+            if (event->type() == QEvent::KeyPress && FormKey(receiver, event))
+                return true;
             return QApplication::notify(receiver, event);
         } catch (...) {
             QTimer::singleShot(0, this, [error = std::current_exception()] {

@@ -100,6 +100,23 @@ public:
         layout()->setSizeConstraint(QLayout::SetNoConstraint);
     }
 
+    // The menu bar takes the keyboard, or gives it back, as on a press and release of Alt: the
+    // same key events, sent to the window, which the menu bar watches for them.
+    void ToggleMenuBar()
+    {
+        // As the window system reports them: the press with no modifier yet, the release with
+        // Alt held (QKeyEvent::modifiers() counts the key's own modifier in or out).
+        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+        override.ignore(); // taken only if a widget accepts it
+        QCoreApplication::sendEvent(this, &override);
+        if (!override.isAccepted()) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
+            QCoreApplication::sendEvent(this, &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+        QCoreApplication::sendEvent(this, &release);
+    }
+
 protected:
     bool event(QEvent* event) override
     {
@@ -107,32 +124,31 @@ protected:
             owner_->FirstFocus();
         return QMainWindow::event(event);
     }
-    // F10 activates the menu bar as a press and release of Alt does: the same key events, sent
-    // to the window once this one has been handled. The menu bar watches its window for them.
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() != Qt::Key_F10 || (event->modifiers() & ~Qt::KeypadModifier))
-            return QMainWindow::keyPressEvent(event);
-        event->accept();
-        QTimer::singleShot(0, this, [this] {
-            // As the window system reports them: the press with no modifier yet, the release
-            // with Alt held (QKeyEvent::modifiers() counts the key's own modifier in or out).
-            QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
-            override.ignore(); // taken only if a widget accepts it
-            QCoreApplication::sendEvent(this, &override);
-            if (!override.isAccepted()) {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
-                QCoreApplication::sendEvent(this, &press);
-            }
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
-            QCoreApplication::sendEvent(this, &release);
-        });
-    }
 
 private:
     TForm* owner_;
     std::unique_ptr<DestroyedFromOutside> destroyedWatch_;
 };
+
+bool FormKey(QObject* receiver, QEvent* event)
+{
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F10 || (key->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    // The window's own delivery (from the window system) or a widget's.
+    FormWidget* form = nullptr;
+    if (auto* widget = qobject_cast<QWidget*>(receiver))
+        form = dynamic_cast<FormWidget*>(widget->window());
+    else if (auto* window = qobject_cast<QWindow*>(receiver))
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window)
+                form = dynamic_cast<FormWidget*>(top);
+    if (!form)
+        return false;
+    if (!key->isAutoRepeat())
+        form->ToggleMenuBar();
+    return true;
+}
 
 TScale LayoutScale(int designedTextHeight, int actualTextHeight)
 {

@@ -35,6 +35,10 @@ inline void SetWhite(QWidget* widget) { SetColor(widget, clWhite); }
 // Right and Down move forward in tab order, Left and Up back.
 inline bool Forward(int arrowKey) { return arrowKey == Qt::Key_Right || arrowKey == Qt::Key_Down; }
 
+// F10 to a form: the form's menu bar takes or gives back the keyboard. Seen by the application
+// before anything else sees the key (Form.cpp); true if the key was the form's.
+bool FormKey(QObject* receiver, QEvent* event);
+
 // Whether the object is a label that assistive technology does not read (Label.cpp).
 bool IsDecoration(const QObject* object);
 

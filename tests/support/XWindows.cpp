@@ -1,5 +1,7 @@
 #include "tests/support/XWindows.h"
 
+#include <xcb/xtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -84,4 +86,35 @@ void XWindows::RequestClose(xcb_window_t window)
     xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(connection_);
+}
+
+xcb_keycode_t XWindows::KeycodeOf(xcb_keysym_t keysym)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const auto count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    auto map = Take(xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count), nullptr));
+    if (!map)
+        return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    for (int code = 0; code < count; ++code)
+        for (int i = 0; i < map->keysyms_per_keycode; ++i)
+            if (syms[code * map->keysyms_per_keycode + i] == keysym)
+                return static_cast<xcb_keycode_t>(setup->min_keycode + code);
+    return 0;
+}
+
+void XWindows::Fake(uint8_t type, xcb_keysym_t keysym)
+{
+    xcb_test_fake_input(connection_, type, KeycodeOf(keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(connection_);
+}
+
+void XWindows::Press(xcb_keysym_t keysym) { Fake(XCB_KEY_PRESS, keysym); }
+void XWindows::Release(xcb_keysym_t keysym) { Fake(XCB_KEY_RELEASE, keysym); }
+
+void XWindows::Tap(xcb_keysym_t keysym)
+{
+    Press(keysym);
+    Release(keysym);
 }

@@ -2,11 +2,17 @@
 // question reachable by Tab, presses that are completed clicks, values read whole, states and
 // order true to the screen.
 #include "tests/support/GuiSupport.h"
+#include "tests/support/XWindows.h"
 #include "valuation/QuestionCatalogue.h"
 #include "window/Unit1.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
 #include <QTest>
 #include <QWindow>
 
@@ -83,7 +89,8 @@ private slots:
     {
         const QLatin1String function(QTest::currentTestFunction());
         if (function != QLatin1String("desktopsAssistiveTechnologyTurnsTheRuleOn") &&
-            function != QLatin1String("focusIsToldBeforeTheSelection"))
+            function != QLatin1String("focusIsToldBeforeTheSelection") &&
+            function != QLatin1String("menuBarKeepsTheKeyboardForASlowScreenReader"))
             QAccessible::setActive(true);
         OpenForm1();
     }
@@ -134,6 +141,46 @@ private slots:
         QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_Tab);
         QCOMPARE(FocusName(), QString("Rb2Y"));
         QVERIFY(!Form1->Find<TRadioButton>("Rb2Y")->Checked());
+    }
+
+    // F10 from the keyboard, tapped or held, hands the keyboard to the menu bar until Escape,
+    // while a screen reader on the bus answers every key late: Down opens the menu, and no key
+    // reaches the questionnaire.
+    void menuBarKeepsTheKeyboardForASlowScreenReader_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("tapped") << false;
+        QTest::newRow("held until the menu bar has the keyboard") << true;
+    }
+    void menuBarKeepsTheKeyboardForASlowScreenReader()
+    {
+        QFETCH(bool, held);
+        XWindows x;
+        if (!qEnvironmentVariableIsSet("VEXILDA_ASSISTIVE_TECHNOLOGY") || !x.Connected())
+            QSKIP("needs an X server and an accessibility bus (with_assistive_technology.sh)");
+        QProcess listener;
+        listener.start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral(VEXILDA_SLOW_KEY_LISTENER), QStringLiteral("200")});
+        QTRY_VERIFY_WITH_TIMEOUT(listener.canReadLine() || listener.waitForReadyRead(100), 10000);
+        QCOMPARE(listener.readLine().trimmed(), QByteArray("listening"));
+        QMenuBar* menuBar = static_cast<QMainWindow*>(Form1->Widget())->menuBar();
+        const QString value = Form1->Edit1->Text().c_str();
+        QCOMPARE(FocusName(), QString("Edit1"));
+
+        x.Press(0xffc7); // F10
+        if (held)
+            QTRY_COMPARE(QApplication::focusWidget(), menuBar);
+        x.Release(0xffc7);
+        x.Tap(0xff54); // Down, at once
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        x.Tap(0xff1b); // Escape: the menu closes, the bar keeps the keyboard
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(QApplication::focusWidget(), menuBar);
+        x.Tap(0xff1b);
+        QTRY_COMPARE(FocusName(), QString("Edit1"));
+        QCOMPARE(QString(Form1->Edit1->Text().c_str()), value);
+        listener.kill();
+        listener.waitForFinished();
     }
 
     // A press through assistive technology is a completed click: an option far out of view takes
