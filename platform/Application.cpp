@@ -113,9 +113,25 @@ void NoAutolaunchedBus()
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
+// Qt before 6.8 reads the desktop's accessibility once, as it starts: a screen reader started
+// later would never find the program. Its bridge is kept on instead, whenever the desktop has an
+// accessibility bus, and the layer follows the desktop's setting itself (RadioButton.cpp). The
+// value marks the layer's own setting, which a child process inherits, from the user's.
+constexpr const char* kBridgeOn = "QT_LINUX_ACCESSIBILITY_ALWAYS_ON";
+constexpr const char* kFollowDesktop = "follow-desktop";
+
+void BridgeAlwaysOn()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    if (!qEnvironmentVariableIsSet(kBridgeOn))
+        qputenv(kBridgeOn, kFollowDesktop);
+#endif
+}
+
 void Start(int& argc, char** argv, std::unique_ptr<QObject>& qt)
 {
     NoAutolaunchedBus();
+    BridgeAlwaysOn();
     if (argc > 0 && argv[0])
         program = std::strrchr(argv[0], '/') ? std::strrchr(argv[0], '/') + 1 : argv[0];
     previous = qInstallMessageHandler(Hold);
@@ -132,6 +148,12 @@ void Start(int& argc, char** argv, std::unique_ptr<QObject>& qt)
 } // namespace platform_start
 
 } // namespace
+
+bool AccessibilityKeptOnByUser()
+{
+    return qEnvironmentVariableIsSet(platform_start::kBridgeOn) &&
+           qgetenv(platform_start::kBridgeOn) != platform_start::kFollowDesktop;
+}
 
 TApplication::TApplication(int& argc, char** argv)
 {

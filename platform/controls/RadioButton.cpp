@@ -3,11 +3,18 @@
 #include "platform/controls/Shared.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -57,28 +64,99 @@ QAccessibleInterface* MakeAccessible(const QString&, QObject* object)
     return radio ? new RadioAccessible(radio) : nullptr;
 }
 
-// Whether assistive technology is active, as Qt last told its observers (one that connects later,
-// or turns off, tells them again). Every option's tab stop follows it.
-bool assistiveTechnology = false;
+// Whether assistive technology is on, for every option's tab stop: Qt's bridge active, as Qt last
+// told its observers, and the desktop's accessibility turned on, where a desktop has an
+// accessibility bus (unknown without one; left out when the user keeps Qt's bridge always on).
+bool qtActive = false;
+std::optional<bool> desktopOn;
+
+void UpdateEveryTabStop()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* radio = qobject_cast<RadioWidget*>(widget))
+            radio->Owner()->UpdateTabStop();
+}
 
 class ActivationObserver : public QAccessible::ActivationObserver {
 public:
     void accessibilityActiveChanged(bool active) override
     {
-        assistiveTechnology = active;
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* radio = qobject_cast<RadioWidget*>(widget))
-                radio->Owner()->UpdateTabStop();
+        qtActive = active;
+        UpdateEveryTabStop();
     }
 };
+
+// The desktop's accessibility as its bus launcher says (org.a11y.Status: IsEnabled, as a screen
+// reader sets it, or ScreenReaderEnabled), read as it starts or comes and followed as it changes.
+class DesktopAccessibility : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DesktopAccessibility(QObject* parent)
+        : QObject(parent), bus_(QDBusConnection::sessionBus())
+    {
+        if (!bus_.isConnected())
+            return;
+        watcher_ = new QDBusServiceWatcher(QLatin1String(kService), bus_,
+                                           QDBusServiceWatcher::WatchForRegistration, this);
+        connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this,
+                &DesktopAccessibility::Read);
+        bus_.connect(QLatin1String(kService), QLatin1String(kPath),
+                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                     QStringLiteral("PropertiesChanged"), this,
+                     SLOT(Changed(QString, QVariantMap, QStringList)));
+        Read();
+    }
+
+private slots:
+    void Changed(const QString& interface, const QVariantMap&, const QStringList&)
+    {
+        if (interface == QLatin1String(kInterface))
+            Read();
+    }
+
+private:
+    static constexpr const char* kService = "org.a11y.Bus";
+    static constexpr const char* kPath = "/org/a11y/bus";
+    static constexpr const char* kInterface = "org.a11y.Status";
+
+    void Read()
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QLatin1String(kService), QLatin1String(kPath),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+        get << QLatin1String(kInterface);
+        auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+        connect(call, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* c) {
+            c->deleteLater();
+            const QDBusPendingReply<QVariantMap> reply = *c;
+            if (reply.isError())
+                return;
+            const QVariantMap status = reply.value();
+            desktopOn = status.value(QStringLiteral("IsEnabled")).toBool() ||
+                        status.value(QStringLiteral("ScreenReaderEnabled")).toBool();
+            UpdateEveryTabStop();
+        });
+    }
+
+    QDBusConnection bus_;
+    QDBusServiceWatcher* watcher_ = nullptr;
+};
+
+bool AssistiveTechnologyOn()
+{
+    static const bool keptOn = AccessibilityKeptOnByUser();
+    return qtActive && (keptOn || desktopOn.value_or(true));
+}
 
 RadioWidget::RadioWidget(QWidget* parent, TRadioButton* owner) : QRadioButton(parent), owner_(owner)
 {
     static const bool installed = [] {
         QAccessible::installFactory(MakeAccessible);
         static ActivationObserver observer;
-        assistiveTechnology = QAccessible::isActive();
+        qtActive = QAccessible::isActive();
         QAccessible::installActivationObserver(&observer);
+        new DesktopAccessibility(qApp);
         return true;
     }();
     (void)installed;
@@ -192,7 +270,7 @@ void TRadioButton::Load(const TControlRecord& record)
 void TRadioButton::UpdateTabStop()
 {
     bool stop = Checked();
-    if (!stop && assistiveTechnology) {
+    if (!stop && AssistiveTechnologyOn()) {
         const std::vector<TControl*> pair = ByTabOrder(Parent());
         stop = !pair.empty() && pair.front() == this &&
                std::none_of(pair.begin(), pair.end(), [](TControl* c) {

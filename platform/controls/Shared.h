@@ -39,6 +39,10 @@ inline bool Forward(int arrowKey) { return arrowKey == Qt::Key_Right || arrowKey
 // before anything else sees the key (Form.cpp); true if the key was the form's.
 bool FormKey(QObject* receiver, QEvent* event);
 
+// Whether the user keeps Qt's accessibility bridge on whatever the desktop says
+// (QT_LINUX_ACCESSIBILITY_ALWAYS_ON of their own; Application.cpp).
+bool AccessibilityKeptOnByUser();
+
 // Whether the object is a label that assistive technology does not read (Label.cpp).
 bool IsDecoration(const QObject* object);
 

@@ -8,6 +8,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -67,6 +71,33 @@ int IndexOf(QAccessible::Event type, const char* name, std::size_t from = 0)
     return -1;
 }
 
+// The desktop's accessibility setting on its bus launcher, as a screen reader turns it on and off.
+void SetDesktopAccessibility(bool on)
+{
+    QDBusMessage set = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                      "org.freedesktop.DBus.Properties", "Set");
+    set << QString("org.a11y.Status") << QString("IsEnabled")
+        << QVariant::fromValue(QDBusVariant(on));
+    QDBusConnection::sessionBus().call(set);
+}
+
+// How many applications the accessibility bus's registry lists, as a screen reader finds them.
+int ApplicationsOnTheAccessibilityBus()
+{
+    const QDBusReply<QString> address =
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
+    if (!address.isValid())
+        return -1;
+    QDBusConnection bus = QDBusConnection::connectToBus(address.value(), "test-reader");
+    QDBusMessage get =
+        QDBusMessage::createMethodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+                                       "org.freedesktop.DBus.Properties", "Get");
+    get << QString("org.a11y.atspi.Accessible") << QString("ChildCount");
+    const QDBusReply<QDBusVariant> count = bus.call(get);
+    return count.isValid() ? count.value().variant().toInt() : -1;
+}
+
 } // namespace
 
 class ScreenReaderTest : public QObject {
@@ -90,7 +121,8 @@ private slots:
         const QLatin1String function(QTest::currentTestFunction());
         if (function != QLatin1String("desktopsAssistiveTechnologyTurnsTheRuleOn") &&
             function != QLatin1String("focusIsToldBeforeTheSelection") &&
-            function != QLatin1String("menuBarKeepsTheKeyboardForASlowScreenReader"))
+            function != QLatin1String("menuBarKeepsTheKeyboardForASlowScreenReader") &&
+            function != QLatin1String("desktopsSettingIsFollowedWhileTheProgramRuns"))
             QAccessible::setActive(true);
         OpenForm1();
     }
@@ -133,7 +165,7 @@ private slots:
     // reader's does, Qt's bridge turns on and the pairs not answered are reached by Tab.
     void desktopsAssistiveTechnologyTurnsTheRuleOn()
     {
-        if (!qEnvironmentVariableIsSet("VEXILDA_ASSISTIVE_TECHNOLOGY"))
+        if (qgetenv("VEXILDA_ASSISTIVE_TECHNOLOGY") != "1")
             QSKIP("needs an accessibility bus saying it is enabled (with_assistive_technology.sh)");
         CloseForm1();
         QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
@@ -141,6 +173,30 @@ private slots:
         QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_Tab);
         QCOMPARE(FocusName(), QString("Rb2Y"));
         QVERIFY(!Form1->Find<TRadioButton>("Rb2Y")->Checked());
+    }
+
+    // The desktop's accessibility turned on while the program runs, as a screen reader started
+    // after it does: the program is on the accessibility bus, and Tab reaches the pairs not
+    // answered; turned off again, Tab passes over them. (The bus launcher of at-spi2-core 2.46
+    // signals no change when ScreenReaderEnabled is set on the bus; the layer reads both.)
+    void desktopsSettingIsFollowedWhileTheProgramRuns()
+    {
+        if (qgetenv("VEXILDA_ASSISTIVE_TECHNOLOGY") != "off")
+            QSKIP(
+                "needs an accessibility bus saying it is off (with_assistive_technology.sh --off)");
+        QWindow* window = Form1->Widget()->windowHandle();
+        const auto tabFromTheFirstField = [window] {
+            W("Edit1")->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(window, Qt::Key_Tab);
+            return FocusName();
+        };
+        QCOMPARE(tabFromTheFirstField(), QString("Edit4"));
+
+        SetDesktopAccessibility(true);
+        QTRY_VERIFY_WITH_TIMEOUT(ApplicationsOnTheAccessibilityBus() > 0, 10000);
+        QTRY_COMPARE(tabFromTheFirstField(), QString("Rb2Y"));
+        SetDesktopAccessibility(false);
+        QTRY_COMPARE(tabFromTheFirstField(), QString("Edit4"));
     }
 
     // F10 from the keyboard, tapped or held, hands the keyboard to the menu bar until Escape,
@@ -156,7 +212,7 @@ private slots:
     {
         QFETCH(bool, held);
         XWindows x;
-        if (!qEnvironmentVariableIsSet("VEXILDA_ASSISTIVE_TECHNOLOGY") || !x.Connected())
+        if (qgetenv("VEXILDA_ASSISTIVE_TECHNOLOGY") != "1" || !x.Connected())
             QSKIP("needs an X server and an accessibility bus (with_assistive_technology.sh)");
         QProcess listener;
         listener.start(QStringLiteral("/usr/bin/python3"),
