@@ -128,6 +128,15 @@ void BridgeAlwaysOn()
 #endif
 }
 
+// What Qt's accessibility bridge says of key events a screen reader answered late
+// ("QSpiApplication::keyEventError …", a plain warning): nothing a user can act on. Left out of
+// the output, unless the user's QT_LOGGING_RULES ask for the bridge's messages.
+void Quiet(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!message.startsWith(QLatin1String("QSpiApplication::")))
+        previous(type, context, message);
+}
+
 void Start(int& argc, char** argv, std::unique_ptr<QObject>& qt)
 {
     NoAutolaunchedBus();
@@ -136,7 +145,10 @@ void Start(int& argc, char** argv, std::unique_ptr<QObject>& qt)
         program = std::strrchr(argv[0], '/') ? std::strrchr(argv[0], '/') + 1 : argv[0];
     previous = qInstallMessageHandler(Hold);
     qt = std::make_unique<GuardedApplication>(argc, argv);
-    qInstallMessageHandler(previous);
+    if (qgetenv("QT_LOGGING_RULES").contains("qt.accessibility"))
+        qInstallMessageHandler(previous);
+    else
+        qInstallMessageHandler(Quiet);
     for (const Said& said : std::exchange(held, {})) {
         const auto text = [](const QByteArray& b) { return b.isNull() ? nullptr : b.constData(); };
         const QMessageLogContext context(text(said.file), said.line, text(said.function),

@@ -88,6 +88,13 @@ void XWindows::RequestClose(xcb_window_t window)
     xcb_flush(connection_);
 }
 
+bool XWindows::HasFocus(xcb_window_t window)
+{
+    auto focus =
+        Take(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return focus && focus->focus == window;
+}
+
 xcb_keycode_t XWindows::KeycodeOf(xcb_keysym_t keysym)
 {
     const xcb_setup_t* setup = xcb_get_setup(connection_);

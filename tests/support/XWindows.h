@@ -19,6 +19,7 @@ public:
     void Destroy(xcb_window_t window);
     // Sends WM_DELETE_WINDOW, as a window manager does for its close button.
     void RequestClose(xcb_window_t window);
+    bool HasFocus(xcb_window_t window); // the keyboard's input focus
     // A key of that keysym pressed or released on the server's keyboard (XTest), to the window
     // with the input focus.
     void Press(xcb_keysym_t keysym);

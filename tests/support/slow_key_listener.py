@@ -17,6 +17,7 @@ delay = int(sys.argv[1]) / 1000
 
 def answer(event):
     time.sleep(delay)
+    print("answered", flush=True)
     return False
 
 

@@ -597,6 +597,50 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(run.Left(), QList<qint64>(), 10000);
     }
 
+    // Keys under a screen reader that answers them late: Qt's bridge gives up waiting on each,
+    // and says so only when the user's logging rules ask for the bridge's messages.
+    void lateScreenReaderLeavesTheOutputQuiet_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("no rules") << QString() << false;
+        QTest::newRow("the bridge's asked for") << "qt.accessibility.atspi.warning=true" << true;
+    }
+    void lateScreenReaderLeavesTheOutputQuiet()
+    {
+        QFETCH(QString, rules);
+        QFETCH(bool, said);
+        if (qgetenv("VEXILDA_ASSISTIVE_TECHNOLOGY") != "1" ||
+            QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X server and an accessibility bus (with_assistive_technology.sh)");
+        QProcess listener;
+        listener.start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral(VEXILDA_SLOW_KEY_LISTENER), QStringLiteral("200")});
+        QVERIFY(listener.waitForReadyRead(10000));
+        QCOMPARE(listener.readLine().trimmed(), QByteArray("listening"));
+        MarkedRun run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!rules.isEmpty())
+            env.insert("QT_LOGGING_RULES", rules);
+        const xcb_window_t window = run.Start(env);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(run.x.HasFocus(window), 10000);
+        constexpr int kTabs = 3;
+        for (int i = 0; i < kTabs; ++i)
+            run.x.Tap(0xff09); // Tab
+        // Every press and release answered, each after the bridge stopped waiting.
+        QByteArray answered;
+        QTRY_COMPARE_WITH_TIMEOUT((answered += listener.readAllStandardOutput()).count("answered"),
+                                  qsizetype(2 * kTabs), 20000);
+        run.x.RequestClose(window);
+        QVERIFY(run.process.waitForFinished(10000));
+        QCOMPARE(run.process.exitCode(), 0);
+        QCOMPARE(run.process.readAllStandardError().contains("QSpiApplication::keyEventError"),
+                 said);
+        listener.kill();
+        listener.waitForFinished();
+    }
+
     // On a bare X server with no session bus, nothing the program started outlives it: no
     // session bus started for it, nor the files of one.
     void nothingOutlivesTheProgram()
