@@ -4,10 +4,12 @@
 #include "platform/ThrowSite.h"
 #include "platform/controls/Shared.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -51,6 +53,70 @@ public:
         }
     }
 };
+
+// The application as assistive technology sees it: its windows that show. Qt's own lists every
+// top-level window, hidden ones among them, such as the one a web view draws into, an empty
+// "Offscreen" frame on the desktop's accessibility bus.
+class ApplicationAccessible : public QAccessibleInterface {
+public:
+    bool isValid() const override { return qApp != nullptr; }
+    QObject* object() const override { return qApp; }
+    QWindow* window() const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return nullptr; }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QObjectList windows = Windows();
+        return index >= 0 && index < windows.size()
+                   ? QAccessible::queryAccessibleInterface(windows[index])
+                   : nullptr;
+    }
+    int childCount() const override { return static_cast<int>(Windows().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? static_cast<int>(Windows().indexOf(child->object())) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (QObject* window : Windows())
+            if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(window);
+                i && i->rect().contains(x, y))
+                return i;
+        return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        QWindow* focus = QGuiApplication::focusWindow();
+        return focus ? focus->accessibleRoot() : nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name: return QCoreApplication::applicationName();
+        case QAccessible::Description: return QCoreApplication::applicationFilePath();
+        default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Application; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    static QObjectList Windows()
+    {
+        QObjectList list;
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (w->isVisible() && w->type() != Qt::Popup && w->type() != Qt::Desktop)
+                if (QAccessibleInterface* root = w->accessibleRoot(); root && root->object())
+                    list.append(root->object());
+        return list;
+    }
+};
+
+QAccessibleInterface* MakeApplicationAccessible(const QString&, QObject* object)
+{
+    return object && object == qApp ? new ApplicationAccessible : nullptr;
+}
 
 // The error's message as the "Application Error" box gives it: with a full stop, unless it is
 // empty or ends in one already.
@@ -169,8 +235,10 @@ bool AccessibilityKeptOnByUser()
 
 TApplication::TApplication(int& argc, char** argv)
 {
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
         platform_start::Start(argc, argv, qt_);
+        QAccessible::installFactory(MakeApplicationAccessible);
+    }
     Application = this;
 }
 

@@ -41,13 +41,48 @@ private:
 };
 
 // An option reads as a radio button, checked or not (Qt would say check box, as the layer does its
-// own exclusivity); its click picks it.
-class RadioAccessible : public ClickableAccessible {
+// own exclusivity); its click picks it. From Qt 6.8 on, it says its place in its pair ("1 of 2")
+// as the object attributes posinset and setsize, which screen readers read for a group.
+class RadioAccessible : public ClickableAccessible
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    ,
+                        public QAccessibleAttributesInterface
+#endif
+{
 public:
     explicit RadioAccessible(RadioWidget* radio)
         : ClickableAccessible(radio, QAccessible::RadioButton, [radio] { radio->Owner()->Pick(); })
     {
     }
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::AttributesInterface)
+            return static_cast<QAccessibleAttributesInterface*>(this);
+        return ClickableAccessible::interface_cast(t);
+    }
+    QList<QAccessible::Attribute> attributeKeys() const override
+    {
+        return {QAccessible::Attribute::Custom};
+    }
+    QVariant attributeValue(QAccessible::Attribute key) const override
+    {
+        if (key != QAccessible::Attribute::Custom)
+            return {};
+        const TRadioButton* option = static_cast<RadioWidget*>(widget())->Owner();
+        int position = 0, size = 0;
+        for (TControl* c : ByTabOrder(option->Parent()))
+            if (auto* other = dynamic_cast<TRadioButton*>(c)) {
+                ++size;
+                if (other == option)
+                    position = size;
+            }
+        return QVariant::fromValue(
+            QHash<QString, QString>{{QStringLiteral("posinset"), QString::number(position)},
+                                    {QStringLiteral("setsize"), QString::number(size)}});
+    }
+#endif
 
     QAccessible::State state() const override
     {

@@ -281,6 +281,72 @@ private slots:
         QCOMPARE(IndexOf(QAccessible::TextSelectionChanged, "Edit5", selection + 1), -1);
     }
 
+    // The tree shows what the screen shows: the application's windows are those that show (not
+    // the hidden one the web pane draws into), and only the control with the focus is focused,
+    // wherever the focus is, the pane having had it or not. (The web document's own state is the
+    // engine's: it says focused whenever its page has a focused node, see the README.)
+    void treeShowsOneFocusAndTheWindowsThatShow_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("paneFirst");
+        QTest::newRow("first field") << "Edit1" << false;
+        QTest::newRow("option") << "Rb2Y" << false;
+        QTest::newRow("button, after the pane") << "Button1" << true;
+        QTest::newRow("field, after the pane") << "Edit5" << true;
+    }
+    void treeShowsOneFocusAndTheWindowsThatShow()
+    {
+        QFETCH(QString, focus);
+        QFETCH(bool, paneFirst);
+        QWidget* pane = Form1->WebBrowser1->Widget();
+        QTRY_VERIFY_WITH_TIMEOUT(pane->focusProxy(), 30000); // the engine has come
+        if (paneFirst) {
+            pane->focusProxy()->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(pane->focusProxy()->hasFocus());
+        }
+        W(qPrintable(focus))->setFocus(Qt::TabFocusReason);
+        QCOMPARE(FocusName(), focus);
+
+        QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        QVERIFY(std::any_of(windows.begin(), windows.end(),
+                            [](QWindow* w) { return !w->isVisible(); }));
+        QCOMPARE(application->childCount(), 1);
+        QCOMPARE(application->child(0)->object(), Form1->Widget());
+
+        QStringList focused;
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* i) {
+            if (i->role() == QAccessible::WebDocument)
+                return;
+            if (i->state().focused)
+                focused << (i->object() ? i->object()->objectName() : QString("?")) + ':' +
+                               i->text(QAccessible::Name);
+            for (int c = 0; c < i->childCount(); ++c)
+                if (QAccessibleInterface* child = i->child(c))
+                    walk(child);
+        };
+        walk(application);
+        QCOMPARE(focused.size(), 1);
+        QCOMPARE(application->child(0)->focusChild()->object(), W(qPrintable(focus)));
+    }
+
+    // An option says its place in its pair, for "1 of 2" (from Qt 6.8, whose bridge reads it).
+    void optionsSayTheirPlaceInThePair()
+    {
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+        QSKIP("Qt before 6.8 has no attributes for assistive technology");
+#else
+        for (auto [name, position] : {std::pair{"Rb2Y", "1"}, {"Rb2N", "2"}, {"Rb29AB", "1"}}) {
+            QAccessibleAttributesInterface* attributes = Accessible(name)->attributesInterface();
+            QVERIFY(attributes);
+            const auto custom = attributes->attributeValue(QAccessible::Attribute::Custom)
+                                    .value<QHash<QString, QString>>();
+            QCOMPARE(custom.value("posinset"), QString(position));
+            QCOMPARE(custom.value("setsize"), QString("2"));
+        }
+#endif
+    }
+
     // A field's value reads whole: one run of text over the whole line.
     void fieldTextReadsAsOneRun()
     {
