@@ -94,16 +94,15 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     // apart from it; a box without owner belongs to the window that was active (below).
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowCloseButtonHint);
-    // A box without owner shows on the monitor of the window that was active, in its middle; an
-    // owned one is placed over its owner.
-    QScreen* monitor = active ? QGuiApplication::screenAt(active->geometry().center()) : nullptr;
-    if (!ownerWidget && monitor) {
+    // A box without owner shows on the monitor of the window that was active, in its middle, as
+    // that window's dialog; an owned one is placed over its owner. Laid out first: its platform
+    // window is made here, at the size it has then.
+    if (!ownerWidget && active) {
         box.adjustSize();
-        const QRect area = monitor->availableGeometry();
-        box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
-    }
-    if (!ownerWidget && active) { // once laid out: its platform window is made here
-        box.adjustSize();
+        if (QScreen* monitor = QGuiApplication::screenAt(active->geometry().center())) {
+            const QRect area = monitor->availableGeometry();
+            box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
+        }
         box.winId();
         box.windowHandle()->setTransientParent(active->windowHandle());
     }
