@@ -191,7 +191,11 @@ RadioWidget::RadioWidget(QWidget* parent, TRadioButton* owner) : QRadioButton(pa
         static ActivationObserver observer;
         qtActive = QAccessible::isActive();
         QAccessible::installActivationObserver(&observer);
-        new DesktopAccessibility(qApp);
+        // Only where Qt has an accessibility bridge, which talks to the same session bus.
+        const QString platform = QGuiApplication::platformName();
+        if (platform.startsWith(QLatin1String("xcb")) ||
+            platform.startsWith(QLatin1String("wayland")))
+            new DesktopAccessibility(qApp);
         return true;
     }();
     (void)installed;

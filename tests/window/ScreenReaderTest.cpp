@@ -316,11 +316,11 @@ private slots:
 
         QStringList focused;
         std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* i) {
-            if (i->role() == QAccessible::WebDocument)
-                return;
             if (i->state().focused)
                 focused << (i->object() ? i->object()->objectName() : QString("?")) + ':' +
                                i->text(QAccessible::Name);
+            if (i->object() && i->object()->inherits("QWebEngineView"))
+                return; // the page's own interfaces, the engine's
             for (int c = 0; c < i->childCount(); ++c)
                 if (QAccessibleInterface* child = i->child(c))
                     walk(child);
