@@ -11,6 +11,28 @@
 #include <QTest>
 #include <QTimer>
 
+SlowKeyListener::SlowKeyListener(int delayMs)
+{
+    process_.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral(VEXILDA_SLOW_KEY_LISTENER), QString::number(delayMs)});
+}
+
+bool SlowKeyListener::Listening()
+{
+    const auto listening = [this] {
+        said_ += process_.readAllStandardOutput();
+        return said_.startsWith("listening\n");
+    };
+    QTest::qWaitFor([&] { return listening() || process_.state() == QProcess::NotRunning; }, 10000);
+    return listening();
+}
+
+qsizetype SlowKeyListener::Answered()
+{
+    said_ += process_.readAllStandardOutput();
+    return said_.count("answered");
+}
+
 BoxWatcher::BoxWatcher(std::function<void(QWidget*)> during) : during_(std::move(during))
 {
     qApp->installEventFilter(this);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -49,3 +50,17 @@ void CloseForm1();
 QWidget* W(const char* name); // the widget of a control of Form1
 QWidget* FocusWidget();
 QString FocusName(); // the name of the control that has the focus, or ""
+
+// A screen reader's listeners on the accessibility bus that answer every key event `delayMs` late
+// (slow_key_listener.py), for as long as it exists. Listening() once they are registered;
+// Answered() counts the key events answered so far.
+class SlowKeyListener {
+public:
+    explicit SlowKeyListener(int delayMs);
+    bool Listening();
+    qsizetype Answered();
+
+private:
+    QProcess process_;
+    QByteArray said_;
+};

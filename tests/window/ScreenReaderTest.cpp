@@ -16,7 +16,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QTest>
 #include <QWindow>
 
@@ -214,11 +213,8 @@ private slots:
         XWindows x;
         if (qgetenv("VEXILDA_ASSISTIVE_TECHNOLOGY") != "1" || !x.Connected())
             QSKIP("needs an X server and an accessibility bus (with_assistive_technology.sh)");
-        QProcess listener;
-        listener.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(VEXILDA_SLOW_KEY_LISTENER), QStringLiteral("200")});
-        QTRY_VERIFY_WITH_TIMEOUT(listener.canReadLine() || listener.waitForReadyRead(100), 10000);
-        QCOMPARE(listener.readLine().trimmed(), QByteArray("listening"));
+        SlowKeyListener listener(200);
+        QVERIFY(listener.Listening());
         QMenuBar* menuBar = static_cast<QMainWindow*>(Form1->Widget())->menuBar();
         const QString value = Form1->Edit1->Text().c_str();
         QCOMPARE(FocusName(), QString("Edit1"));
@@ -235,8 +231,6 @@ private slots:
         x.Tap(0xff1b);
         QTRY_COMPARE(FocusName(), QString("Edit1"));
         QCOMPARE(QString(Form1->Edit1->Text().c_str()), value);
-        listener.kill();
-        listener.waitForFinished();
     }
 
     // A press through assistive technology is a completed click: an option far out of view takes

@@ -613,11 +613,8 @@ private slots:
         if (qgetenv("VEXILDA_ASSISTIVE_TECHNOLOGY") != "1" ||
             QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server and an accessibility bus (with_assistive_technology.sh)");
-        QProcess listener;
-        listener.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(VEXILDA_SLOW_KEY_LISTENER), QStringLiteral("200")});
-        QVERIFY(listener.waitForReadyRead(10000));
-        QCOMPARE(listener.readLine().trimmed(), QByteArray("listening"));
+        SlowKeyListener listener(200);
+        QVERIFY(listener.Listening());
         MarkedRun run;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!rules.isEmpty())
@@ -629,16 +626,12 @@ private slots:
         for (int i = 0; i < kTabs; ++i)
             run.x.Tap(0xff09); // Tab
         // Every press and release answered, each after the bridge stopped waiting.
-        QByteArray answered;
-        QTRY_COMPARE_WITH_TIMEOUT((answered += listener.readAllStandardOutput()).count("answered"),
-                                  qsizetype(2 * kTabs), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.Answered(), qsizetype(2 * kTabs), 20000);
         run.x.RequestClose(window);
         QVERIFY(run.process.waitForFinished(10000));
         QCOMPARE(run.process.exitCode(), 0);
         QCOMPARE(run.process.readAllStandardError().contains("QSpiApplication::keyEventError"),
                  said);
-        listener.kill();
-        listener.waitForFinished();
     }
 
     // On a bare X server with no session bus, nothing the program started outlives it: no
