@@ -23,8 +23,9 @@ bool SlowKeyListener::Listening()
         said_ += process_.readAllStandardOutput();
         return said_.startsWith("listening\n");
     };
-    QTest::qWaitFor([&] { return listening() || process_.state() == QProcess::NotRunning; }, 10000);
-    return listening();
+    const bool settled = QTest::qWaitFor(
+        [&] { return listening() || process_.state() == QProcess::NotRunning; }, 10000);
+    return settled && listening();
 }
 
 qsizetype SlowKeyListener::Answered()
