@@ -100,9 +100,11 @@ QAccessibleInterface* MakeAccessible(const QString&, QObject* object)
 
 // Whether assistive technology is on, for every option's tab stop: Qt's bridge active, as Qt last
 // told its observers, and the desktop's accessibility turned on, where a desktop has an
-// accessibility bus (unknown without one; left out when the user keeps Qt's bridge always on).
+// accessibility bus (unknown without one; off until its first answer; left out when the user
+// keeps Qt's bridge always on).
 bool qtActive = false;
 std::optional<bool> desktopOn;
+bool desktopAsked = false; // its first answer awaited
 
 void UpdateEveryTabStop()
 {
@@ -139,6 +141,7 @@ public:
                      QStringLiteral("org.freedesktop.DBus.Properties"),
                      QStringLiteral("PropertiesChanged"), this,
                      SLOT(Changed(QString, QVariantMap, QStringList)));
+        desktopAsked = true;
         Read();
     }
 
@@ -164,11 +167,12 @@ private:
         connect(call, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* c) {
             c->deleteLater();
             const QDBusPendingReply<QVariantMap> reply = *c;
-            if (reply.isError())
-                return;
-            const QVariantMap status = reply.value();
-            desktopOn = status.value(QStringLiteral("IsEnabled")).toBool() ||
-                        status.value(QStringLiteral("ScreenReaderEnabled")).toBool();
+            if (!reply.isError()) {
+                const QVariantMap status = reply.value();
+                desktopOn = status.value(QStringLiteral("IsEnabled")).toBool() ||
+                            status.value(QStringLiteral("ScreenReaderEnabled")).toBool();
+            }
+            desktopAsked = false;
             UpdateEveryTabStop();
         });
     }
@@ -180,7 +184,7 @@ private:
 bool AssistiveTechnologyOn()
 {
     static const bool keptOn = AccessibilityKeptOnByUser();
-    return qtActive && (keptOn || desktopOn.value_or(true));
+    return qtActive && (keptOn || (!desktopAsked && desktopOn.value_or(true)));
 }
 
 RadioWidget::RadioWidget(QWidget* parent, TRadioButton* owner) : QRadioButton(parent), owner_(owner)

@@ -80,6 +80,14 @@ void SetDesktopAccessibility(bool on)
     QDBusConnection::sessionBus().call(set);
 }
 
+// Where Tab goes from the first field.
+QString TabFromTheFirstField()
+{
+    W("Edit1")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_Tab);
+    return FocusName();
+}
+
 // How many applications the accessibility bus's registry lists, as a screen reader finds them.
 int ApplicationsOnTheAccessibilityBus()
 {
@@ -169,8 +177,8 @@ private slots:
         CloseForm1();
         QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
         OpenForm1();
-        QTest::keyClick(Form1->Widget()->windowHandle(), Qt::Key_Tab);
-        QCOMPARE(FocusName(), QString("Rb2Y"));
+        // Once the desktop's setting has been read (asked as the first option is made).
+        QTRY_COMPARE(TabFromTheFirstField(), QString("Rb2Y"));
         QVERIFY(!Form1->Find<TRadioButton>("Rb2Y")->Checked());
     }
 
@@ -183,19 +191,13 @@ private slots:
         if (qgetenv("VEXILDA_ASSISTIVE_TECHNOLOGY") != "off")
             QSKIP(
                 "needs an accessibility bus saying it is off (with_assistive_technology.sh --off)");
-        QWindow* window = Form1->Widget()->windowHandle();
-        const auto tabFromTheFirstField = [window] {
-            W("Edit1")->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(window, Qt::Key_Tab);
-            return FocusName();
-        };
-        QCOMPARE(tabFromTheFirstField(), QString("Edit4"));
+        QCOMPARE(TabFromTheFirstField(), QString("Edit4")); // from the start: off until read
 
         SetDesktopAccessibility(true);
         QTRY_VERIFY_WITH_TIMEOUT(ApplicationsOnTheAccessibilityBus() > 0, 10000);
-        QTRY_COMPARE(tabFromTheFirstField(), QString("Rb2Y"));
+        QTRY_COMPARE(TabFromTheFirstField(), QString("Rb2Y"));
         SetDesktopAccessibility(false);
-        QTRY_COMPARE(tabFromTheFirstField(), QString("Edit4"));
+        QTRY_COMPARE(TabFromTheFirstField(), QString("Edit4"));
     }
 
     // F10 from the keyboard, tapped or held, hands the keyboard to the menu bar until Escape,
