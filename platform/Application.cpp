@@ -169,14 +169,14 @@ void Hold(QtMsgType type, const QMessageLogContext& context, const QString& mess
 // --autolaunch), which outlives the program: it goes without one instead.
 void NoAutolaunchedBus()
 {
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
         return;
     struct stat bus;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 &&
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && stat((runtime + "/bus").constData(), &bus) == 0 &&
         S_ISSOCK(bus.st_mode))
         return;
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:"); // through Qt's lock, as in WebBrowser.cpp
 }
 
 // Qt before 6.8 reads the desktop's accessibility once, as it starts: a screen reader started

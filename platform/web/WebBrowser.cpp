@@ -38,13 +38,21 @@ bool sandboxOffHere = false; // the program, not the user, turned the engine's s
 
 bool SoftwareDrawing() { return qgetenv("QT_QUICK_BACKEND") == "software"; }
 
+// Through Qt's lock on the environment, which Qt's own threads read (the test library's watchdog
+// among them): a bare setenv() may move the table while another thread walks it.
+void SetDefault(const char* name, const char* value)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        qputenv(name, value);
+}
+
 } // namespace
 
 void SetUpWebEngineProcess(std::string_view language)
 {
     // The sandbox refuses to run as root; everywhere else it stays on.
-    if (geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) {
-        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         sandboxOffHere = true;
     }
     // Qt Quick's software renderer draws the page as the rest of the window is drawn: the view
@@ -52,21 +60,20 @@ void SetUpWebEngineProcess(std::string_view language)
     // at all, which on X is then not brought up (the engine asks the X platform for its OpenGL
     // display otherwise). An engine drawn with OpenGL needs the shared context made with the
     // application.
-    setenv("QT_QUICK_BACKEND", "software", 0);
+    SetDefault("QT_QUICK_BACKEND", "software");
     if (SoftwareDrawing())
-        setenv("QT_XCB_GL_INTEGRATION", "none", 0);
+        SetDefault("QT_XCB_GL_INTEGRATION", "none");
     else
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
+    SetDefault("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     // A page's script heap is bounded (a script allocating without end ends its renderer, not the
     // machine's memory), unless the user's flags say otherwise; the engine speaks the program's
     // language.
-    const char* given = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
     std::string tag(language); // Chromium names languages as "zh-CN"
     std::replace(tag.begin(), tag.end(), '_', '-');
-    const std::string flags =
-        "--js-flags=--max-old-space-size=256 " + std::string(given ? given : "") + " --lang=" + tag;
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+    const QByteArray flags = "--js-flags=--max-old-space-size=256 " +
+                             qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --lang=" + tag.c_str();
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 namespace {
