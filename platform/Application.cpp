@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QTranslator>
 #include <QWindow>
@@ -14,10 +15,12 @@
 #include <algorithm>
 #include <utility>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -112,6 +115,37 @@ private:
         return list;
     }
 };
+
+// A request to end the program from outside (the session's end, kill, Ctrl+C) ends it as the
+// window's close does: the loop returns and everything is taken down in order, the engine's
+// helper processes with it (killed with the program, they complain on stderr). A second request
+// ends the program at once.
+int endRequests[2] = {-1, -1};
+
+void RequestEnd(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(endRequests[1], &byte, 1);
+}
+
+void EndOnRequest()
+{
+    if (endRequests[0] >= 0 || pipe2(endRequests, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(endRequests[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char byte;
+        while (read(endRequests[0], &byte, 1) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = RequestEnd;
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
 
 QAccessibleInterface* MakeApplicationAccessible(const QString&, QObject* object)
 {
@@ -310,6 +344,7 @@ int TApplication::Run()
     if (terminated_ || !mainForm_)
         return exitCode_;
     QApplication::setQuitOnLastWindowClosed(true);
+    EndOnRequest();
     ShowMainForm();
     QApplication::exec();
     return exitCode_;

@@ -504,7 +504,7 @@ private slots:
     }
 
     // A healthy start of an unprivileged user, with the engine installed and its page served,
-    // prints nothing at all.
+    // prints nothing at all, and ended from outside it ends cleanly.
     void healthyStartPrintsNothing()
     {
         RecordServer site;
@@ -552,9 +552,11 @@ private slots:
                                      process.state() != QProcess::Running,
                                  30000);
         QCOMPARE(process.state(), QProcess::Running);
-        process.terminate();
+        process.terminate(); // as the session's end does: the program ends as its window's close
         process.waitForFinished();
         QCOMPARE(process.readAllStandardOutput() + process.readAllStandardError(), QByteArray());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
     }
 
     // Where there is no display at all, the start says so in one line and ends with exit code 1,
