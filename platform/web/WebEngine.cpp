@@ -5,7 +5,10 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QHostAddress>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -25,6 +28,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <csignal>
 #include <deque>
 #include <functional>
@@ -123,24 +127,65 @@ protected:
     }
 };
 
-// Sees every request of the pane before it is sent: the engine fetches no icon of its own, and
-// the pane learns when the page it asked for is about to go out.
+// Whether a host is on this machine or its network: loopback, private, link-local or unique-local,
+// by address or by the name localhost.
+bool LocalHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+        host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive))
+        return true;
+    QHostAddress address;
+    if (!address.setAddress(host))
+        return false;
+    if (address.isLoopback() || address.isLinkLocal() || address.isUniqueLocalUnicast())
+        return true;
+    bool v4 = false;
+    const quint32 ip = address.toIPv4Address(&v4);
+    return v4 && (address.isInSubnet(QHostAddress(QStringLiteral("10.0.0.0")), 8) ||
+                  address.isInSubnet(QHostAddress(QStringLiteral("172.16.0.0")), 12) ||
+                  address.isInSubnet(QHostAddress(QStringLiteral("192.168.0.0")), 16) ||
+                  address.isInSubnet(QHostAddress(QStringLiteral("100.64.0.0")), 10) || ip == 0);
+}
+
+// Sees every request of the pane before it is sent: the engine fetches no icon of its own, and a
+// page on the web reaches nothing on this machine or its network (the rule browsers call Private
+// Network Access); a page that is itself on such an address keeps its own.
 class RequestWatch : public QWebEngineUrlRequestInterceptor {
 public:
-    RequestWatch(QObject* parent, std::function<void()> pageRequested)
-        : QWebEngineUrlRequestInterceptor(parent), pageRequested_(std::move(pageRequested))
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeFavicon)
+            return info.block(true);
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            return;
+        if (LocalHost(info.requestUrl().host()) && !LocalHost(info.firstPartyUrl().host()))
+            info.block(true);
+    }
+};
+
+// Tells when its page's request for the page itself is about to go out.
+class PageRequestWatch : public QWebEngineUrlRequestInterceptor {
+public:
+    PageRequestWatch(QObject* parent, std::function<void()> leaving)
+        : QWebEngineUrlRequestInterceptor(parent), leaving_(std::move(leaving))
     {
     }
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeFavicon)
-            info.block(true);
-        else if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
-            pageRequested_();
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            leaving_();
     }
 
 private:
-    std::function<void()> pageRequested_;
+    std::function<void()> leaving_;
+};
+
+// The pane's pages, each in a profile of its own, which must outlive it: the pages go first.
+class PageSet : public QObject {
+public:
+    using QObject::QObject;
+    ~PageSet() override { qDeleteAll(findChildren<QWebEnginePage*>()); }
 };
 
 // The resident memory of a process in bytes, or 0.
@@ -157,48 +202,94 @@ qint64 ResidentBytes(qint64 pid)
 
 } // namespace
 
-// The engine behind the pane: its view, made at once inside the host. Requests are loaded in the
-// order made. A load replaces the one before it only once that one has ended, or has been on its
-// way for a while: cancelled earlier, a request may never reach the site. A page's renderer that
-// stops answering, or grows past its bound, is ended; the page asked for then loads in a new one.
+// The engine behind the pane: its view, made at once inside the host. Every request is loaded at
+// once, in a page of its own, which the view shows from then on; a load starts once the request
+// before it has gone out (a matter of milliseconds), so that requests reach the site in the order
+// made. The page it replaces keeps loading, unseen, until its load has ended (its request has
+// reached the site and been answered), for at most kRetiredMs. Nothing is ever loaded but what
+// was asked for: no retry, no reload. A page's renderer is ended only when it grows past its
+// bound; when the shown page's renderer ends, the pane says so until the next request. At the
+// program's end, the loads still under way are given up to kFlushMs to end.
 class WebEngine : public IWebBrowser2 {
 public:
     explicit WebEngine(QWidget* host) : host_(host)
     {
-        onItsWay_.setSingleShot(true);
-        onItsWay_.setInterval(kOnItsWayMs);
-        QObject::connect(&onItsWay_, &QTimer::timeout, host_, [this] { LoadEnded(); });
-        heartbeat_.setInterval(kHeartbeatMs);
-        QObject::connect(&heartbeat_, &QTimer::timeout, host_, [this] { CheckRenderer(); });
-        answerDue_.setSingleShot(true);
-        QObject::connect(&answerDue_, &QTimer::timeout, host_, [this] { NoAnswer(); });
+        leaving_.setSingleShot(true);
+        leaving_.setInterval(kLeavingMs);
+        QObject::connect(&leaving_, &QTimer::timeout, host_, [this] { Left(starting_); });
+        memoryCheck_.setInterval(kMemoryCheckMs);
+        QObject::connect(&memoryCheck_, &QTimer::timeout, host_, [this] { CheckMemory(); });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, host_, [this] { Flush(); });
         MakeView();
     }
 
     // The pane's control has checked the address already.
     HRESULT Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override
     {
-        queue_.push_back({QUrl(QString::fromUtf16(url), QUrl::StrictMode), false});
-        Probe(kAnswerMs); // a page that keeps its renderer busy must not hold this one back
-        LoadNext();
+        auto* page = NewPage();
+        page->setProperty(kLoading, true);
+        page->setProperty(kAddress, QUrl(QString::fromUtf16(url), QUrl::StrictMode));
+        Show(page);
+        waiting_.emplace_back(page);
+        StartNext();
         return S_OK;
     }
 
 private:
     void MakeView()
     {
-        // The host deletes its children in this order: the view with its page, then the profile,
-        // which must outlive the page.
-        auto* view = new GuardedView(host_);
-        auto* profile = new QWebEngineProfile(host_);          // off the record: nothing on disk
+        // The host deletes its children in this order: the view, the pages, then the profile,
+        // which must outlive them.
+        view_ = new GuardedView(host_);
+        pages_ = new PageSet(host_);
+        notice_ = new QLabel(host_);
+        notice_->setAlignment(Qt::AlignCenter);
+        notice_->setWordWrap(true);
+        notice_->hide();
+        auto* layout = new QVBoxLayout(host_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view_);
+        layout->addWidget(notice_);
+        host_->setFocusProxy(view_);
+        Show(NewPage());
+        memoryCheck_.start();
+    }
+
+    void StartNext()
+    {
+        while (!starting_ && !waiting_.empty()) {
+            starting_ = waiting_.front();
+            waiting_.pop_front();
+        }
+        if (!starting_)
+            return;
+        leaving_.start();
+        starting_->load(starting_->property(kAddress).toUrl());
+    }
+
+    // The request of `page` is on its way (or has been given long enough to be): the next may go.
+    void Left(QWebEnginePage* page)
+    {
+        if (!page || page != starting_)
+            return;
+        starting_ = nullptr;
+        leaving_.stop();
+        StartNext();
+    }
+
+    GuardedPage* NewPage()
+    {
+        // A profile of its own, off the record (nothing on disk), so that the page's requests
+        // have connections of their own: a site slow to answer earlier pages keeps none of
+        // them waiting for a free connection.
+        auto* profile = new QWebEngineProfile(pages_);
         profile->setHttpCacheType(QWebEngineProfile::NoCache); // every request goes out
-        profile->setUrlRequestInterceptor(new RequestWatch(profile, [this] {
-            if (loading_ && !onItsWay_.isActive())
-                onItsWay_.start();
-        }));
-        QObject::connect(profile, &QWebEngineProfile::downloadRequested, host_,
+        profile->setUrlRequestInterceptor(new RequestWatch(profile));
+        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
                          [](QWebEngineDownloadRequest* download) { download->cancel(); });
-        auto* page = new GuardedPage(profile, view);
+        auto* page = new GuardedPage(profile, profile);
+        QPointer<GuardedPage> self(page);
+        page->setUrlRequestInterceptor(new PageRequestWatch(page, [this, self] { Left(self); }));
         QWebEngineSettings* s = page->settings();
         s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -207,138 +298,112 @@ private:
         s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
         s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
         s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-        view->setPage(page);
-        QObject::connect(page, &QWebEnginePage::loadingChanged, host_,
-                         [this](const QWebEngineLoadingInfo& info) {
-                             if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus &&
-                                 info.url() == current_) {
-                                 shown_ = true;
-                                 LoadEnded();
-                             }
+        QPointer<GuardedPage> guarded(page);
+        QObject::connect(page, &QWebEnginePage::loadingChanged, page,
+                         [this, guarded](const QWebEngineLoadingInfo& info) {
+                             if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                                 LoadEnded(guarded);
                          });
-        QObject::connect(page, &QWebEnginePage::renderProcessTerminated, host_,
-                         [this] { RendererEnded(); });
-        QObject::connect(page, &QWebEnginePage::renderProcessPidChanged, host_,
-                         [this] { ForgetProbe(); }); // a question to the last renderer is moot
-        auto* layout = new QVBoxLayout(host_);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(view);
-        host_->setFocusProxy(view);
-        view_ = view;
-        heartbeat_.start();
-        LoadNext();
+        QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
+                         [this, guarded](QWebEnginePage::RenderProcessTerminationStatus status,
+                                         int code) { RendererEnded(guarded, status, code); });
+        return page;
     }
 
-    void LoadNext()
+    // The view shows `page` from now on; the page it showed goes on loading, unseen.
+    void Show(GuardedPage* page)
     {
-        if (loading_ || queue_.empty() || !view_)
-            return;
-        loading_ = true;
-        shown_ = false;
-        current_ = queue_.front().url;
-        retried_ = queue_.front().again;
-        queue_.pop_front();
-        view_->load(current_);
+        GuardedPage* previous = shown_;
+        shown_ = page;
+        view_->setPage(page);
+        notice_->hide();
+        view_->show();
+        if (previous)
+            Retire(previous);
     }
 
-    // The load asked for has ended, or its request has been out long enough: the next request
-    // may replace it.
-    void LoadEnded()
+    void Retire(GuardedPage* page)
     {
-        if (!loading_)
-            return;
-        loading_ = false;
-        onItsWay_.stop();
-        QTimer::singleShot(0, host_, [this] { LoadNext(); });
+        if (!page->property(kLoading).toBool())
+            return Discard(page);
+        QTimer::singleShot(kRetiredMs, page, [page] { Discard(page); });
     }
 
-    // Asks the page's renderer for a sign of life within `deadline`, or sooner if a question is
-    // out already; a renderer that gives none is ended.
-    void Probe(int deadline)
+    void LoadEnded(GuardedPage* page)
     {
-        const qint64 pid = view_ ? view_->page()->renderProcessPid() : 0;
-        if (pid <= 0)
+        if (!page)
             return;
-        if (probeOut_) {
-            if (answerDue_.remainingTime() > deadline)
-                answerDue_.start(deadline);
+        page->setProperty(kLoading, false);
+        if (page != shown_)
+            Discard(page);
+    }
+
+    // The page, then its profile.
+    static void Discard(GuardedPage* page)
+    {
+        QWebEngineProfile* profile = page->profile();
+        QObject::connect(page, &QObject::destroyed, profile, &QObject::deleteLater);
+        page->deleteLater();
+    }
+
+    // The shown page's renderer ended: crashed, killed, or never started. The pane says so, the
+    // questionnaire goes on, and the next request shows its page in a new one.
+    void RendererEnded(GuardedPage* page, QWebEnginePage::RenderProcessTerminationStatus status,
+                       int code)
+    {
+        if (!page || page != shown_ || status == QWebEnginePage::NormalTerminationStatus ||
+            notice_->isVisibleTo(host_))
             return;
+        qWarning("伴侣页面的网页进程已结束（状态 %d，代码 %d）。", int(status), code);
+        notice_->setText(QStringLiteral("伴侣页面的网页进程已结束，页面不能显示。"));
+        view_->hide();
+        notice_->show();
+    }
+
+    // A renderer past its bound is ended, so that a page cannot take the machine's memory.
+    void CheckMemory()
+    {
+        for (GuardedPage* page : pages_->findChildren<GuardedPage*>()) {
+            const qint64 pid = page->renderProcessPid();
+            if (pid > 0 && ResidentBytes(pid) > kRendererBytes)
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
         }
-        probeOut_ = true;
-        probedPid_ = pid;
-        const int asked = ++probes_;
-        view_->page()->runJavaScript(QStringLiteral("0"), [this, asked](const QVariant&) {
-            if (asked == probes_)
-                ForgetProbe();
-        });
-        answerDue_.start(deadline);
     }
 
-    void ForgetProbe()
+    // At the program's end: the loads under way, whose requests the site may not have yet, are
+    // given up to kFlushMs to end. Nothing new is asked for.
+    void Flush()
     {
-        ++probes_;
-        probeOut_ = false;
-        answerDue_.stop();
+        QDeadlineTimer deadline(kFlushMs);
+        QTimer wake;
+        wake.start(10);
+        auto loading = [this] {
+            const QList<GuardedPage*> pages = pages_->findChildren<GuardedPage*>();
+            return std::any_of(pages.begin(), pages.end(),
+                               [](GuardedPage* p) { return p->property(kLoading).toBool(); });
+        };
+        while (loading() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
+                                            QEventLoop::ExcludeUserInputEvents);
     }
 
-    void NoAnswer()
-    {
-        const qint64 pid = probedPid_;
-        ForgetProbe();
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
-    }
-
-    void CheckRenderer()
-    {
-        const qint64 pid = view_ ? view_->page()->renderProcessPid() : 0;
-        if (pid > 0 && ResidentBytes(pid) > kRendererBytes)
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-        else
-            Probe(Waiting() ? kAnswerMs : kHungMs);
-    }
-
-    // Whether a page asked for waits for the renderer: queued, or loading for the first time.
-    // A page loading again after its renderer was ended is given the longer time.
-    bool Waiting() const { return !queue_.empty() || (!shown_ && !retried_); }
-
-    // A renderer gone before the page asked for had shown: that page loads again in a new one,
-    // before any later request; a page that ends its renderer again is given up.
-    void RendererEnded()
-    {
-        ForgetProbe();
-        if (!shown_ && !retried_) {
-            queue_.push_front({current_, true});
-            retried_ = true;
-        }
-        // The next load goes on whether this one had ended or not.
-        loading_ = false;
-        onItsWay_.stop();
-        QTimer::singleShot(0, host_, [this] { LoadNext(); });
-    }
-
-    static constexpr int kOnItsWayMs = 500;
-    static constexpr int kHeartbeatMs = 250;
-    static constexpr int kAnswerMs = 1000; // while a page asked for waits
-    static constexpr int kHungMs = 5000;   // while none does
+    static constexpr const char* kLoading = "vexildaLoading";
+    static constexpr const char* kAddress = "vexildaAddress";
+    static constexpr int kLeavingMs = 100; // a request not seen going out by then is let go
+    static constexpr int kRetiredMs = 10000;
+    static constexpr int kFlushMs = 900; // with the end that follows, within a second
+    static constexpr int kMemoryCheckMs = 250;
     static constexpr qint64 kRendererBytes = 768LL << 20;
 
     QWidget* host_;
-    QPointer<QWebEngineView> view_;
-    struct Request {
-        QUrl url;
-        bool again; // after its renderer ended
-    };
-    std::deque<Request> queue_;
-    QUrl current_;
-    QTimer onItsWay_;
-    QTimer heartbeat_;
-    QTimer answerDue_;
-    qint64 probedPid_ = 0;
-    int probes_ = 0;
-    bool probeOut_ = false;
-    bool loading_ = false; // the load asked for has not ended, nor been on its way long enough
-    bool shown_ = true;    // the load asked for has ended, with its page or an error page
-    bool retried_ = false;
+    GuardedView* view_ = nullptr;
+    PageSet* pages_ = nullptr;
+    QLabel* notice_ = nullptr;
+    GuardedPage* shown_ = nullptr;
+    std::deque<QPointer<GuardedPage>> waiting_; // to be loaded, in the order asked
+    QPointer<GuardedPage> starting_;            // loaded, its request not yet seen going out
+    QTimer leaving_;
+    QTimer memoryCheck_;
 };
 
 IWebBrowser2* MakeWebEngine(QWidget* host) { return new WebEngine(host); }

@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -26,12 +28,18 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
 
+#include <csignal>
+#include <cstdio>
 #include <memory>
+#include <sys/resource.h>
+#include <utility>
+#include <vector>
 
 using namespace vexilda;
 
@@ -41,6 +49,27 @@ const QString kStart = "GET /soft/Quorvel.aspx?T=G 0";
 const QString kAnswerY = "GET /soft/Quorvel.aspx?T=G&A=Y 0";
 const QString kAnswerX = "GET /soft/Quorvel.aspx?T=G&A=X 0";
 const QString kLowValue = "GET /soft/Quorvel.aspx?T=G&A=L 0";
+constexpr const char* kExitChild = "VEXILDA_PANE_EXIT_CHILD";
+constexpr const char* kExitRequests = "VEXILDA_PANE_EXIT_REQUESTS";
+constexpr const char* kLimitedChild = "VEXILDA_PANE_LIMITED_CHILD";
+const QString kRendererEnded = QStringLiteral("伴侣页面的网页进程已结束，页面不能显示。");
+
+// Waits for `done` with the event loop running as the program's does, for timings: QTRY_* sleep
+// 10 ms between rounds of events, which holds back each of the engine's hops between threads.
+template <typename Done> bool WaitAsTheProgram(Done done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
 
 // A request of the pane that follows the ones under test: once it has arrived, any request made
 // before it has arrived too.
@@ -114,7 +143,21 @@ class WebPaneTest : public QObject {
         port = server.Port();
     }
     int port = 0;
+    RecordServer web; // a site on the web, as the engine's proxy serves it
     void Click(const std::string& option) { QTest::mouseClick(W(option.c_str()), Qt::LeftButton); }
+    // The unchecked options that request a page, with the page each requests, `count` of them.
+    static std::vector<std::pair<std::string, QString>> Requesting(std::size_t count)
+    {
+        std::vector<std::pair<std::string, QString>> options;
+        for (const Caption* option : QuestionCatalogue::Options()) {
+            const std::string_view handler = CompanionHandlerOf(option->Name);
+            if (!handler.empty() && !Form1->Find<TRadioButton>(option->Name)->Checked() &&
+                options.size() < count)
+                options.emplace_back(std::string(option->Name),
+                                     (handler == AnswerYHandler ? kAnswerY : kAnswerX).chopped(2));
+        }
+        return options;
+    }
     // The context menu of a right press on the page, once the renderer has answered the press;
     // null if none opened.
     static QMenu* ContextMenu(QWebEngineView* view, QPoint at)
@@ -162,6 +205,11 @@ private slots:
         qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("XDG_DOWNLOAD_DIR");
         StartServer();
+        // Before the engine starts: every host but this machine's is reached through `web`.
+        QVERIFY(web.Start().isEmpty());
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") +
+                    " --proxy-server=http://127.0.0.1:" + QByteArray::number(web.Port()));
     }
     void cleanupTestCase()
     {
@@ -486,6 +534,192 @@ private slots:
         }
     }
 
+    // Each request leaves at its click, in click order, however slow the site and however busy
+    // the page before it: every one reaches the site within the bound (50 ms is the aim; the
+    // bound leaves a busy machine its slack), in the order clicked.
+    void requestsLeaveAtTheirClick_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("a site answering in 3 s") << "slow";
+        QTest::newRow("after a page busy for 5 s") << "busy5";
+    }
+    void requestsLeaveAtTheirClick()
+    {
+        QFETCH(QString, before);
+        QTRY_VERIFY_WITH_TIMEOUT(W("WebBrowser1")->focusProxy(), 20000); // the view is up
+        SetMode(before);
+        Click("Rb3Y");
+        const QString first = kAnswerY.chopped(2);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            server.Arrivals().size() == 2 && server.Arrivals()[1].second == first, 10000);
+        if (before == "busy5")
+            QTRY_VERIFY_WITH_TIMEOUT(Served().contains(before), 10000); // its renderer is busy
+        SetMode("slow");
+        const qsizetype earlier = server.Arrivals().size();
+        std::vector<std::pair<qint64, QString>> clicks;
+        for (const auto& [option, page] : Requesting(11)) {
+            QElapsedTimer now;
+            now.start();
+            clicks.emplace_back(now.msecsSinceReference(), page);
+            Click(option);
+        }
+        QVERIFY(WaitAsTheProgram(
+            [&] { return server.Arrivals().size() >= earlier + qsizetype(clicks.size()); }, 10000));
+        const auto arrivals = server.Arrivals().mid(earlier);
+        QCOMPARE(arrivals.size(), qsizetype(clicks.size())); // each once
+        qint64 latest = 0;
+        for (std::size_t i = 0; i < clicks.size(); ++i) {
+            QCOMPARE(arrivals[qsizetype(i)].second, clicks[i].second); // in click order
+            latest = std::max(latest, arrivals[qsizetype(i)].first - clicks[i].first);
+        }
+        qInfo("the latest request reached the site %lld ms after its click", latest);
+        QVERIFY2(latest < 1000, qPrintable(QString::number(latest)));
+        // The pane shows the page of the last request once the site has answered it.
+        auto* view = W("WebBrowser1")->findChild<QWebEngineView*>();
+        QVERIFY(view);
+        const QString last = clicks.back().second.mid(4); // less "GET "
+        QTRY_VERIFY_WITH_TIMEOUT(!view->page()->isLoading(), 10000);
+        QCOMPARE(view->url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority), last);
+    }
+
+    // Ending the program with requests still under way loses none of them and asks for nothing
+    // new: a child runs the program, makes nine quick requests to a site that answers in 3 s and
+    // chooses 退出 at once; every request has reached the site when it has ended, and it ends at
+    // most a second (and the machine's slack) later than without requests under way.
+    void exitWithRequestsPendingLosesNone()
+    {
+        auto run = [this](int requests) -> qint64 {
+            server.ClearLog();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(kExitChild, server.Address());
+            env.insert(kExitRequests, QString::number(requests));
+            QProcess child;
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath());
+            if (!child.waitForFinished(60000) || child.exitCode() != 0)
+                return -1;
+            QElapsedTimer now;
+            now.start();
+            for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+                if (line.startsWith("exit-at "))
+                    return now.msecsSinceReference() - line.mid(8).toLongLong();
+            return -1;
+        };
+        SetMode("slow");
+        const qint64 pending = run(9);
+        QCOMPARE(Requests().count(kStart), 1);
+        QCOMPARE(Requests().size(), 10); // the start page and the nine
+        SetMode({});
+        const qint64 without = run(0);
+        QVERIFY(pending >= 0 && without >= 0);
+        qInfo("the child ended %lld ms after 退出 with requests under way, %lld ms without",
+              pending, without);
+        QVERIFY2(pending - without < 1500, qPrintable(QString::number(pending - without)));
+        SetMode({});
+    }
+
+    // A page that works for 5 s in its first load, with no other page asked for, is requested
+    // once and shows, on a machine whose cores are all busy.
+    void busyPageIsNotAHungOne()
+    {
+        std::vector<std::unique_ptr<QProcess>> busy;
+        for (int i = 0; i < QThread::idealThreadCount(); ++i) {
+            busy.push_back(std::make_unique<QProcess>());
+            busy.back()->start("sh", {"-c", "while :; do :; done"});
+        }
+        SetMode("busy5");
+        Click("Rb3Y");
+        QTRY_VERIFY_WITH_TIMEOUT(Requests().contains("GET /report/busy-done 0"), 60000);
+        for (auto& process : busy) {
+            process->kill();
+            process->waitForFinished();
+        }
+        QCOMPARE(Requests().count(kAnswerY), 1);
+    }
+
+    // The shown page's renderer ended from outside: the pane says so (and one line on stderr),
+    // nothing is requested again, and the next request shows its page.
+    void endedRendererIsSaidAndTheNextPageShows()
+    {
+        QWebEngineView* view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = W("WebBrowser1")->findChild<QWebEngineView*>()), 20000);
+        SetMode("ping");
+        Click("Rb3Y");
+        QTRY_VERIFY_WITH_TIMEOUT(Requests().contains("GET /report/loaded?T=G&A=Y 0"), 20000);
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+                if (type == QtWarningMsg)
+                    warnings << m;
+            });
+        QVERIFY(::kill(pid_t(view->page()->renderProcessPid()), SIGKILL) == 0);
+        QLabel* notice = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (notice = W("WebBrowser1")->findChild<QLabel*>()) && notice->isVisible(), 10000);
+        qInstallMessageHandler(previous);
+        QCOMPARE(notice->text(), kRendererEnded);
+        QCOMPARE(warnings.filter("网页进程").size(), 1);
+        Click("Rb10N");
+        QTRY_VERIFY_WITH_TIMEOUT(Requests().contains("GET /report/loaded?T=G&A=X 0"), 20000);
+        QVERIFY(!notice->isVisible());
+        QCOMPARE(Requests().count(kAnswerY), 1);
+    }
+
+    // Where no renderer can start at all (an address-space limit, which the engine's helpers
+    // inherit), the pane says so and one line goes to stderr; the questionnaire goes on (a child
+    // process under the limit, which chooses 退出 once it sees the notice).
+    void rendererThatCannotStartIsSaid()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("the sanitizer's shadow memory needs an unlimited address space");
+#endif
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kLimitedChild, server.Address());
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath());
+        QVERIFY(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        const QStringList errors = QString::fromUtf8(child.readAllStandardError())
+                                       .split('\n', Qt::SkipEmptyParts)
+                                       .filter("网页进程");
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(out.contains("notice " + kRendererEnded), qPrintable(out));
+        QCOMPARE(errors.size(), 1);
+    }
+
+    // A page on the web reaches nothing on this machine: its fetch and its WebSocket to a local
+    // port are refused. A companion that is itself on this machine keeps its own.
+    void localAddressesAreRefusedToTheWeb_data()
+    {
+        QTest::addColumn<bool>("onTheWeb");
+        QTest::newRow("companion on the web") << true;
+        QTest::newRow("companion on this machine") << false;
+    }
+    void localAddressesAreRefusedToTheWeb()
+    {
+        QFETCH(bool, onTheWeb);
+        RecordServer& site = onTheWeb ? web : server;
+        site.ClearLog();
+        site.SetMode("local");
+        if (onTheWeb)
+            SetCompanionBaseAddressForTesting("http://companion.example.com");
+        Click("Rb3Y");
+        QTRY_VERIFY_WITH_TIMEOUT(site.Requests().contains(onTheWeb ? "GET /report/fetch-refused 0"
+                                                                   : "GET /report/fetch-reached 0"),
+                                 20000);
+        if (onTheWeb) {
+            QTRY_VERIFY_WITH_TIMEOUT(site.Requests().contains("GET /report/socket-refused 0"),
+                                     20000);
+            QVERIFY(!site.Requests().contains("GET /local/fetch 0"));
+            QVERIFY(!site.Requests().contains("GET /local/socket 0"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(site.Requests().contains("GET /local/socket 0"), 20000);
+        }
+        site.SetMode({});
+    }
+
     // The pane's context menu holds only what works in a pane that opens no window and saves
     // nothing; on a link, copying its address.
     void contextMenuHoldsOnlyWhatWorks()
@@ -542,6 +776,69 @@ private slots:
     }
 };
 
-VEXILDA_GUI_TEST_MAIN(new WebPaneTest)
+// The child of exitWithRequestsPendingLosesNone: the program as it starts, its pages on the site
+// kExitChild names; once its view is up, kExitRequests requests, then 退出.
+int RunExitChild(char** argv)
+{
+    SetCompanionBaseAddressForTesting(qEnvironmentVariable(kExitChild).toStdString());
+    char* name[] = {argv[0], nullptr};
+    int count = 1;
+    vexilda::Startup startup(count, name);
+    startup.CreateMainForm();
+    auto* poll = new QTimer(Form1->Widget());
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        if (!W("WebBrowser1")->focusProxy())
+            return;
+        poll->stop();
+        const int requests = qEnvironmentVariableIntValue(kExitRequests);
+        for (int i = 0; i < requests; ++i)
+            NavigateCompanion(*Form1->WebBrowser1,
+                              i % 2 ? CompanionPageKind::AnswerX : CompanionPageKind::AnswerY);
+        QElapsedTimer now;
+        now.start();
+        std::printf("exit-at %lld\n", now.msecsSinceReference());
+        std::fflush(stdout);
+        Form1->N2->Click();
+    });
+    poll->start(10);
+    return startup.Run();
+}
+
+// The child of rendererThatCannotStartIsSaid: the program under an address-space limit that no
+// renderer starts within (the engine reserves more); once the pane shows its notice, it prints it
+// and chooses 退出.
+int RunLimitedChild(char** argv)
+{
+    constexpr rlim_t kLimit = 4ULL << 30;
+    const rlimit limit{kLimit, kLimit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        return 2;
+    SetCompanionBaseAddressForTesting(qEnvironmentVariable(kLimitedChild).toStdString());
+    char* name[] = {argv[0], nullptr};
+    int count = 1;
+    vexilda::Startup startup(count, name);
+    startup.CreateMainForm();
+    auto* poll = new QTimer(Form1->Widget());
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        auto* notice = W("WebBrowser1")->findChild<QLabel*>();
+        if (!notice || !notice->isVisible())
+            return;
+        poll->stop();
+        std::printf("notice %s\n", notice->text().toUtf8().constData());
+        std::fflush(stdout);
+        Form1->N2->Click();
+    });
+    poll->start(10);
+    return startup.Run();
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(kExitChild))
+        return RunExitChild(argv);
+    if (qEnvironmentVariableIsSet(kLimitedChild))
+        return RunLimitedChild(argv);
+    return RunGuiTests(argc, argv, {new WebPaneTest});
+}
 
 #include "WebPaneTest.moc"

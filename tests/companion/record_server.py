@@ -3,7 +3,10 @@
 
 usage: record_server.py LOG MODE_FILE SERVED_LOG
 It listens on a free port and prints "ready PORT" once listening; when it cannot, it prints why
-on standard error and exits with 1. Each request appends "METHOD TARGET BODYLENGTH" to LOG.
+on standard error and exits with 1. Each request appends "METHOD TARGET BODYLENGTH" to LOG, and
+"MS METHOD TARGET" to LOG.times, MS the monotonic clock's milliseconds (CLOCK_MONOTONIC, as
+QElapsedTimer's) at its arrival. It also serves as the proxy of any host (a request in absolute
+form is recorded by its path).
 The pages under /soft/ answer as MODE_FILE says when it exists (one word, read on each request),
 and each answer appends its mode to SERVED_LOG once it is given (a hang: once it has begun; a huge
 page: once its first part is sent):
@@ -20,6 +23,10 @@ page: once its first part is sent):
   ask     a page that asks for the position and for notifications, and reports the answers
   fetch   a page that goes to /download, a file to save, then reports that it is still there
   link    a page that is one large link
+  slow    the page, answered 3 s after its request
+  busy5   a page whose script keeps its renderer busy for 5 s, then reports
+  local   a page that fetches from, and opens a WebSocket to, 127.0.0.1 at this server's port
+          (/local/fetch, /local/socket), then reports what it got
 /download answers a file to save; every other path answers 204.
 """
 import http.server
@@ -38,6 +45,12 @@ def report(what):
 
 SCRIPTS = {
     "ping": report("loaded' + location.search + '"),
+    "busy5": "var end = Date.now() + 5000; while (Date.now() < end) {} " + report("busy-done"),
+    "local": "var local = 'http://127.0.0.1:' + PORT; "
+             "fetch(local + '/local/fetch').then(() => { " + report("fetch-reached") + " }, "
+             "() => { " + report("fetch-refused") + " }); "
+             "var ws = new WebSocket('ws://127.0.0.1:' + PORT + '/local/socket'); "
+             "ws.onerror = () => { " + report("socket-refused") + " };",
     "open": "var w = window.open('/popup', '_blank'); " + report("opened-' + (w ? 'window' : 'null') + '"),
     "alert": "alert('a'); confirm('b'); prompt('c'); " + report("after-dialogs"),
     "spin": "for (;;) {}",
@@ -68,9 +81,14 @@ def mode():
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def record(self):
+        at = time.monotonic() * 1000
+        if "://" in self.path:  # a request to the proxy
+            self.path = "/" + self.path.split("://", 1)[1].split("/", 1)[-1]
         length = int(self.headers.get("Content-Length") or 0)
         with open(sys.argv[1], "a", encoding="ascii") as log:
             log.write(f"{self.command} {self.path} {length}\n")
+        with open(sys.argv[1] + ".times", "a", encoding="ascii") as log:
+            log.write(f"{at:.1f} {self.command} {self.path}\n")
 
     def answer(self, status, body, content_type="text/html"):
         self.send_response(status)
@@ -118,13 +136,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError):
                 pass  # the pane went on to another page
             return
+        elif m == "slow":
+            time.sleep(3)
+            self.answer(200, PAGE)
         elif m == "link":
             self.answer(200, b'<!doctype html><html><body style="margin:0">'
                              b'<a href="/elsewhere" style="display:block;height:600px;font-size:90px">'
                              b'companion link</a></body></html>')
         elif m in SCRIPTS:
+            script = SCRIPTS[m].replace("PORT", str(self.server.server_address[1]))
             self.answer(200, f"<!doctype html><html><body>companion"
-                             f"<script>{SCRIPTS[m]}</script></body></html>".encode())
+                             f"<script>{script}</script></body></html>".encode())
         else:
             self.answer(200, PAGE)
         served(m or "page")

@@ -57,9 +57,20 @@ void RecordServer::Stop()
 QStringList RecordServer::Requests() const { return Lines(logPath_); }
 QStringList RecordServer::Served() const { return Lines(logPath_ + ".served"); }
 
+QList<std::pair<qint64, QString>> RecordServer::Arrivals() const
+{
+    QList<std::pair<qint64, QString>> arrivals;
+    for (const QString& line : Lines(logPath_ + ".times")) {
+        const qsizetype space = line.indexOf(' ');
+        arrivals.append({qint64(line.left(space).toDouble()), line.mid(space + 1)});
+    }
+    return arrivals;
+}
+
 void RecordServer::ClearLog()
 {
     QFile::remove(logPath_);
+    QFile::remove(logPath_ + ".times");
     QFile::remove(logPath_ + ".served");
 }
 

@@ -2,9 +2,12 @@
 // which records each request line, answers as its mode says and notes what it served.
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 class RecordServer {
 public:
@@ -19,6 +22,10 @@ public:
 
     // The request lines received ("GET /soft/Quorvel.aspx?T=G 0"), in order.
     QStringList Requests() const;
+    // When each request arrived, on the monotonic clock in milliseconds (as
+    // a started QElapsedTimer's msecsSinceReference), with its method and path ("GET
+    // /soft/Quorvel.aspx?T=G").
+    QList<std::pair<qint64, QString>> Arrivals() const;
     // The answers given, by mode (see record_server.py).
     QStringList Served() const;
     void ClearLog();
