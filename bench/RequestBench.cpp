@@ -5,9 +5,11 @@
 
 #include "companion/CompanionNavigate.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
-#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +44,23 @@ private:
     std::vector<double> times_;
 };
 
+// Waits for `done` with the event loop running as the program's does: QTest::qWaitFor sleeps
+// 10 ms between its rounds of events, which holds back each of the engine's hops between threads.
+template <typename Done> bool WaitFor(Done done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
 void Print(const char* what, std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
@@ -63,7 +82,7 @@ int main(int argc, char** argv)
     OpenProgramWindow(startup);
     QWidget* pane = Form1->WebBrowser1->Widget();
     Arrivals arrivals(site);
-    if (!QTest::qWaitFor([&] { return pane->focusProxy() && !arrivals.Read().empty(); }, 20000))
+    if (!WaitFor([&] { return pane->focusProxy() && !arrivals.Read().empty(); }, 20000))
         return std::fprintf(stderr, "the start page did not arrive\n"), 1;
     auto request = [](int i) {
         vexilda::NavigateCompanion(*Form1->WebBrowser1, i % 2
@@ -76,7 +95,7 @@ int main(int argc, char** argv)
         const std::size_t before = arrivals.Read().size();
         const qint64 at = NowMs();
         request(i);
-        if (!QTest::qWaitFor([&] { return arrivals.Read().size() > before; }, 10000))
+        if (!WaitFor([&] { return arrivals.Read().size() > before; }, 10000))
             return std::fprintf(stderr, "a request did not arrive\n"), 1;
         oneByOne.push_back(arrivals.Read()[before] - double(at));
     }
@@ -86,7 +105,7 @@ int main(int argc, char** argv)
         made.push_back(NowMs());
         request(i);
     }
-    if (!QTest::qWaitFor([&] { return arrivals.Read().size() >= before + made.size(); }, 20000))
+    if (!WaitFor([&] { return arrivals.Read().size() >= before + made.size(); }, 20000))
         return std::fprintf(stderr, "%zu of the burst's %zu requests arrived\n",
                             arrivals.Read().size() - before, made.size()),
                1;
