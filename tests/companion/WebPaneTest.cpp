@@ -578,7 +578,7 @@ private slots:
         auto* view = W("WebBrowser1")->findChild<QWebEngineView*>();
         QVERIFY(view);
         const QString last = clicks.back().second.mid(4); // less "GET "
-        QTRY_VERIFY_WITH_TIMEOUT(!view->page()->isLoading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->url().isEmpty() && !view->page()->isLoading(), 10000);
         QCOMPARE(view->url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority), last);
     }
 
