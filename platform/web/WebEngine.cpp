@@ -202,11 +202,11 @@ qint64 ResidentBytes(qint64 pid)
 
 } // namespace
 
-// The engine behind the pane: its view, made at once inside the host. Every request is loaded at
-// once, in a page of its own, which the view shows from then on; a load starts once the request
+// The engine behind the pane: its view, made at once inside the host. Every request is loaded in
+// a page of its own, which the view shows as its load starts; a load starts once the request
 // before it has gone out (a matter of milliseconds), so that requests reach the site in the order
-// made. The page it replaces keeps loading, unseen, until its load has ended (its request has
-// reached the site and been answered), for at most kRetiredMs. Nothing is ever loaded but what
+// made. The page a request replaces keeps loading, unseen, until its load has ended (its request
+// has reached the site and been answered), for at most kRetiredMs. Nothing is ever loaded but what
 // was asked for: no retry, no reload. A page's renderer is ended only when it grows past its
 // bound; when the shown page's renderer ends, the pane says so until the next request. At the
 // program's end, the loads still under way are given up to kFlushMs to end.
@@ -229,7 +229,6 @@ public:
         auto* page = NewPage();
         page->setProperty(kLoading, true);
         page->setProperty(kAddress, QUrl(QString::fromUtf16(url), QUrl::StrictMode));
-        Show(page);
         waiting_.emplace_back(page);
         StartNext();
         return S_OK;
@@ -255,8 +254,11 @@ private:
         memoryCheck_.start();
     }
 
+    // Loads the next page waiting, unless a load has yet to see its request go out.
     void StartNext()
     {
+        if (starting_)
+            return;
         while (!starting_ && !waiting_.empty()) {
             starting_ = waiting_.front();
             waiting_.pop_front();
@@ -264,6 +266,7 @@ private:
         if (!starting_)
             return;
         leaving_.start();
+        Show(starting_);
         starting_->load(starting_->property(kAddress).toUrl());
     }
 
@@ -275,6 +278,13 @@ private:
         starting_ = nullptr;
         leaving_.stop();
         StartNext();
+    }
+
+    // Left, once the engine's call that tells it has returned.
+    void LeftSoon(QPointer<GuardedPage> page)
+    {
+        QMetaObject::invokeMethod(
+            host_, [this, page] { Left(page); }, Qt::QueuedConnection);
     }
 
     GuardedPage* NewPage()
@@ -289,7 +299,8 @@ private:
                          [](QWebEngineDownloadRequest* download) { download->cancel(); });
         auto* page = new GuardedPage(profile, profile);
         QPointer<GuardedPage> self(page);
-        page->setUrlRequestInterceptor(new PageRequestWatch(page, [this, self] { Left(self); }));
+        page->setUrlRequestInterceptor(
+            new PageRequestWatch(page, [this, self] { LeftSoon(self); }));
         QWebEngineSettings* s = page->settings();
         s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -324,17 +335,20 @@ private:
 
     void Retire(GuardedPage* page)
     {
+        page->setProperty(kRetired, true);
         if (!page->property(kLoading).toBool())
             return Discard(page);
         QTimer::singleShot(kRetiredMs, page, [page] { Discard(page); });
     }
 
+    // Only a page the view no longer shows goes as its load ends.
     void LoadEnded(GuardedPage* page)
     {
         if (!page)
             return;
+        LeftSoon(page); // ended before its request was seen going out (refused, say)
         page->setProperty(kLoading, false);
-        if (page != shown_)
+        if (page->property(kRetired).toBool())
             Discard(page);
     }
 
@@ -363,7 +377,7 @@ private:
     // A renderer past its bound is ended, so that a page cannot take the machine's memory.
     void CheckMemory()
     {
-        for (GuardedPage* page : pages_->findChildren<GuardedPage*>()) {
+        for (QWebEnginePage* page : pages_->findChildren<QWebEnginePage*>()) {
             const qint64 pid = page->renderProcessPid();
             if (pid > 0 && ResidentBytes(pid) > kRendererBytes)
                 ::kill(static_cast<pid_t>(pid), SIGKILL);
@@ -378,9 +392,9 @@ private:
         QTimer wake;
         wake.start(10);
         auto loading = [this] {
-            const QList<GuardedPage*> pages = pages_->findChildren<GuardedPage*>();
+            const QList<QWebEnginePage*> pages = pages_->findChildren<QWebEnginePage*>();
             return std::any_of(pages.begin(), pages.end(),
-                               [](GuardedPage* p) { return p->property(kLoading).toBool(); });
+                               [](QWebEnginePage* p) { return p->property(kLoading).toBool(); });
         };
         while (loading() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
@@ -389,7 +403,8 @@ private:
 
     static constexpr const char* kLoading = "vexildaLoading";
     static constexpr const char* kAddress = "vexildaAddress";
-    static constexpr int kLeavingMs = 100; // a request not seen going out by then is let go
+    static constexpr const char* kRetired = "vexildaRetired";
+    static constexpr int kLeavingMs = 1000; // a request not seen going out by then is let go
     static constexpr int kRetiredMs = 10000;
     static constexpr int kFlushMs = 900; // with the end that follows, within a second
     static constexpr int kMemoryCheckMs = 250;
