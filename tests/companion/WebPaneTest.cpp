@@ -36,6 +36,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <utility>
@@ -776,20 +777,32 @@ private slots:
     }
 };
 
-// The child of exitWithRequestsPendingLosesNone: the program as it starts, its pages on the site
-// kExitChild names; once its view is up, kExitRequests requests, then 退出.
-int RunExitChild(char** argv)
+// A child of the tests: the program as it starts, its pages on the site that `site` (a variable)
+// names; `ready` is asked every 10 ms once the window runs, until it answers true, then 退出.
+int RunChild(char** argv, const char* site, std::function<bool()> ready)
 {
-    SetCompanionBaseAddressForTesting(qEnvironmentVariable(kExitChild).toStdString());
+    SetCompanionBaseAddressForTesting(qEnvironmentVariable(site).toStdString());
     char* name[] = {argv[0], nullptr};
     int count = 1;
     vexilda::Startup startup(count, name);
     startup.CreateMainForm();
     auto* poll = new QTimer(Form1->Widget());
-    QObject::connect(poll, &QTimer::timeout, [poll] {
-        if (!W("WebBrowser1")->focusProxy())
+    QObject::connect(poll, &QTimer::timeout, [poll, ready = std::move(ready)] {
+        if (!ready())
             return;
         poll->stop();
+        Form1->N2->Click();
+    });
+    poll->start(10);
+    return startup.Run();
+}
+
+// The child of exitWithRequestsPendingLosesNone: once its view is up, kExitRequests requests.
+int RunExitChild(char** argv)
+{
+    return RunChild(argv, kExitChild, [] {
+        if (!W("WebBrowser1")->focusProxy())
+            return false;
         const int requests = qEnvironmentVariableIntValue(kExitRequests);
         for (int i = 0; i < requests; ++i)
             NavigateCompanion(*Form1->WebBrowser1,
@@ -798,38 +811,26 @@ int RunExitChild(char** argv)
         now.start();
         std::printf("exit-at %lld\n", now.msecsSinceReference());
         std::fflush(stdout);
-        Form1->N2->Click();
+        return true;
     });
-    poll->start(10);
-    return startup.Run();
 }
 
-// The child of rendererThatCannotStartIsSaid: the program under an address-space limit that no
-// renderer starts within (the engine reserves more); once the pane shows its notice, it prints it
-// and chooses 退出.
+// The child of rendererThatCannotStartIsSaid: under an address-space limit that no renderer
+// starts within (the engine reserves more); once the pane shows its notice, it prints it.
 int RunLimitedChild(char** argv)
 {
     constexpr rlim_t kLimit = 4ULL << 30;
     const rlimit limit{kLimit, kLimit};
     if (setrlimit(RLIMIT_AS, &limit) != 0)
         return 2;
-    SetCompanionBaseAddressForTesting(qEnvironmentVariable(kLimitedChild).toStdString());
-    char* name[] = {argv[0], nullptr};
-    int count = 1;
-    vexilda::Startup startup(count, name);
-    startup.CreateMainForm();
-    auto* poll = new QTimer(Form1->Widget());
-    QObject::connect(poll, &QTimer::timeout, [poll] {
+    return RunChild(argv, kLimitedChild, [] {
         auto* notice = W("WebBrowser1")->findChild<QLabel*>();
         if (!notice || !notice->isVisible())
-            return;
-        poll->stop();
+            return false;
         std::printf("notice %s\n", notice->text().toUtf8().constData());
         std::fflush(stdout);
-        Form1->N2->Click();
+        return true;
     });
-    poll->start(10);
-    return startup.Run();
 }
 
 int main(int argc, char** argv)
