@@ -536,7 +536,10 @@ private slots:
             env.remove(set); // what this process or its runner set
         env.insert("HOME", root.path() + "/home");
         env.insert("XDG_RUNTIME_DIR", root.path() + "/runtime");
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        // The runner's sanitizer options (which leave out the engine's own faults), less the leak
+        // check.
+        const QString asan = env.value("ASAN_OPTIONS");
+        env.insert("ASAN_OPTIONS", asan.isEmpty() ? "detect_leaks=0" : asan + ":detect_leaks=0");
         env.insert("VEXILDA_CHILD_SITE", site.Address());
         env.insert(kChild, "quiet");
         QProcess process;
