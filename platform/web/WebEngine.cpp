@@ -204,11 +204,11 @@ qint64 ResidentBytes(qint64 pid)
 
 // The engine behind the pane: its view, made at once inside the host. Every request is loaded in
 // a page of its own, which the view shows as its load starts; a load starts once the request
-// before it has gone out (a matter of milliseconds), so that requests reach the site in the order
-// made. The page a request replaces keeps loading, unseen, until its load has ended (its request
-// has reached the site and been answered), for at most kRetiredMs. Nothing is ever loaded but what
-// was asked for: no retry, no reload. A page's renderer is ended only when it grows past its
-// bound; when the shown page's renderer ends, the pane says so until the next request. At the
+// before it has gone out and kSpacingMs have passed since, so that requests reach the site in
+// the order made. The page a request replaces keeps loading, unseen, until its load has ended (its
+// request has reached the site and been answered), for at most kRetiredMs. Nothing is ever loaded
+// but what was asked for: no retry, no reload. A page's renderer is ended only when it grows past
+// its bound; when the shown page's renderer ends, the pane says so until the next request. At the
 // program's end, the loads still under way are given up to kFlushMs to end.
 class WebEngine : public IWebBrowser2 {
 public:
@@ -217,6 +217,9 @@ public:
         leaving_.setSingleShot(true);
         leaving_.setInterval(kLeavingMs);
         QObject::connect(&leaving_, &QTimer::timeout, host_, [this] { Left(starting_); });
+        spacing_.setSingleShot(true);
+        spacing_.setInterval(kSpacingMs);
+        QObject::connect(&spacing_, &QTimer::timeout, host_, [this] { StartNext(); });
         memoryCheck_.setInterval(kMemoryCheckMs);
         QObject::connect(&memoryCheck_, &QTimer::timeout, host_, [this] { CheckMemory(); });
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, host_, [this] { Flush(); });
@@ -254,10 +257,11 @@ private:
         memoryCheck_.start();
     }
 
-    // Loads the next page waiting, unless a load has yet to see its request go out.
+    // Loads the next page waiting, unless a load has yet to see its request go out or the last
+    // went out less than kSpacingMs ago.
     void StartNext()
     {
-        if (starting_)
+        if (starting_ || spacing_.isActive())
             return;
         while (!starting_ && !waiting_.empty()) {
             starting_ = waiting_.front();
@@ -277,7 +281,7 @@ private:
             return;
         starting_ = nullptr;
         leaving_.stop();
-        StartNext();
+        spacing_.start();
     }
 
     // Left, once the engine's call that tells it has returned.
@@ -384,11 +388,14 @@ private:
         }
     }
 
-    // At the program's end: the loads under way, whose requests the site may not have yet, are
-    // given up to kFlushMs to end. Nothing new is asked for.
+    // At the program's end: the loads under way, whose requests the site may not have yet, and
+    // those still waiting to start are given up to kFlushMs to end. Nothing new is asked for.
     void Flush()
     {
         QDeadlineTimer deadline(kFlushMs);
+        spacing_.setInterval(0); // the time is short: order gives way to going at all
+        if (spacing_.isActive())
+            spacing_.start();
         QTimer wake;
         wake.start(10);
         auto loading = [this] {
@@ -405,6 +412,10 @@ private:
     static constexpr const char* kAddress = "vexildaAddress";
     static constexpr const char* kRetired = "vexildaRetired";
     static constexpr int kLeavingMs = 1000; // a request not seen going out by then is let go
+    // Between one request going out and the next: the engine tells when a request is about to go
+    // out, not when it has, and requests of their own profiles race each other on the way to the
+    // site. Clicks further apart than this are not held back at all.
+    static constexpr int kSpacingMs = 100;
     static constexpr int kRetiredMs = 10000;
     static constexpr int kFlushMs = 900; // with the end that follows, within a second
     static constexpr int kMemoryCheckMs = 250;
@@ -418,6 +429,7 @@ private:
     std::deque<QPointer<GuardedPage>> waiting_; // to be loaded, in the order asked
     QPointer<GuardedPage> starting_;            // loaded, its request not yet seen going out
     QTimer leaving_;
+    QTimer spacing_;
     QTimer memoryCheck_;
 };
 
