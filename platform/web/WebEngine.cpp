@@ -415,7 +415,7 @@ private:
     // Between one request going out and the next: the engine tells when a request is about to go
     // out, not when it has, and requests of their own profiles race each other on the way to the
     // site. Clicks further apart than this are not held back at all.
-    static constexpr int kSpacingMs = 100;
+    static constexpr int kSpacingMs = 40; // with the interceptor's 10 ms, within 50 ms of a click
     static constexpr int kRetiredMs = 10000;
     static constexpr int kFlushMs = 900; // with the end that follows, within a second
     static constexpr int kMemoryCheckMs = 250;

@@ -537,10 +537,10 @@ private slots:
 
     // Each request leaves at its click, in click order, however slow the site and however busy
     // the page before it. The eleven clicks come in one go, faster than any hand, and each request
-    // goes a tenth of a second after the one before it has (so that they keep their order): each
-    // reaches the site within a second of its click or of the one before it, whichever is later
-    // (about a tenth of a second is the aim; the bound leaves a busy machine its slack, and is
-    // below the 3 s of a request that waits for the page before it).
+    // goes 40 ms after the one before it has (so that they keep their order): each reaches the
+    // site within a second of its click or of the one before it, whichever is later (some 50 ms
+    // is the aim; the bound leaves a busy machine its slack, and is below the 3 s of a request
+    // that waits for the page before it).
     void requestsLeaveAtTheirClick_data()
     {
         QTest::addColumn<QString>("before");
