@@ -287,8 +287,8 @@ private:
     // Left, once the engine's call that tells it has returned.
     void LeftSoon(QPointer<GuardedPage> page)
     {
-        QMetaObject::invokeMethod(
-            host_, [this, page] { Left(page); }, Qt::QueuedConnection);
+        auto left = [this, page] { Left(page); };
+        QMetaObject::invokeMethod(host_, left, Qt::QueuedConnection);
     }
 
     GuardedPage* NewPage()
