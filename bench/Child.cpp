@@ -8,16 +8,32 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
+
+namespace {
+std::set<pid_t> groups; // of the children alive
+
+void End(pid_t group)
+{
+    kill(-group, SIGKILL);
+    waitpid(group, nullptr, 0);
+    for (int i = 0; i < 5000 && kill(-group, 0) == 0; ++i)
+        usleep(1000);
+}
+} // namespace
 
 void Fail(const std::string& why)
 {
     std::fprintf(stderr, "vexilda_bench: %s\n", why.c_str());
-    std::exit(1);
+    for (pid_t group : std::exchange(groups, {}))
+        End(group);
+    std::exit(2);
 }
 
 Child::Child(const std::vector<std::string>& command, const std::vector<std::string>& extraEnv)
@@ -53,16 +69,15 @@ Child::Child(const std::vector<std::string>& command, const std::vector<std::str
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(fds[1]);
+    groups.insert(pid_);
     out_ = fds[0];
     fcntl(out_, F_SETFL, O_NONBLOCK);
 }
 
 Child::~Child()
 {
-    kill(-pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    for (int i = 0; i < 5000 && kill(-pid_, 0) == 0; ++i)
-        usleep(1000);
+    if (groups.erase(pid_))
+        End(pid_);
     close(out_);
 }
 

@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-// Ends the benchmark with a line on standard error.
+// Ends the benchmark with a line on standard error and exit code 2, every process it started
+// ended first.
 [[noreturn]] void Fail(const std::string& why);
 
 class Child {

@@ -57,9 +57,12 @@ std::set<pid_t> ProcessTree(pid_t root)
     return tree;
 }
 
-long PssKb(pid_t pid)
+Memory MemoryOf(pid_t pid)
 {
     const std::string text = ReadProcFile("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    const auto at = text.find("\nPss:");
-    return at == std::string::npos ? 0 : std::atol(text.c_str() + at + 5);
+    auto field = [&text](const char* name) {
+        const auto at = text.find(name);
+        return at == std::string::npos ? 0 : std::atol(text.c_str() + at + std::strlen(name));
+    };
+    return {field("\nPss:"), field("\nPrivate_Clean:") + field("\nPrivate_Dirty:")};
 }

@@ -7,5 +7,9 @@
 
 // The process and every process below it.
 std::set<pid_t> ProcessTree(pid_t root);
-// Its proportional set size, in kilobytes; 0 once it has ended.
-long PssKb(pid_t pid);
+struct Memory {
+    long pssKb = 0;     // proportional set size
+    long privateKb = 0; // pages of its own, clean and dirty
+};
+// What a process holds, in kilobytes; nothing once it has ended.
+Memory MemoryOf(pid_t pid);

@@ -1,6 +1,6 @@
 // Time from a page request to its arrival at a site that answers in 3 s, as the site records it:
 // requests made one after another's arrival, and a burst of eleven made at once.
-//   request_bench [RUNS]
+//   request_bench [RUNS]   (exits 2 when it cannot measure; it has no target)
 #include "ProgramWindow.h"
 
 #include "companion/CompanionNavigate.h"
@@ -77,13 +77,13 @@ int main(int argc, char** argv)
     QProcess site;
     site.start("python3", {VEXILDA_BENCH_SITE_SCRIPT, "--slow", "3"});
     if (!site.waitForReadyRead(20000) || !site.canReadLine())
-        return std::fprintf(stderr, "the site did not start\n"), 1;
+        return std::fprintf(stderr, "the site did not start\n"), 2;
     qputenv("VEXILDA_BENCH_SITE", "http://127.0.0.1:" + site.readLine().trimmed().mid(6));
     OpenProgramWindow(startup);
     QWidget* pane = Form1->WebBrowser1->Widget();
     Arrivals arrivals(site);
     if (!WaitFor([&] { return pane->focusProxy() && !arrivals.Read().empty(); }, 20000))
-        return std::fprintf(stderr, "the start page did not arrive\n"), 1;
+        return std::fprintf(stderr, "the start page did not arrive\n"), 2;
     auto request = [](int i) {
         vexilda::NavigateCompanion(*Form1->WebBrowser1, i % 2
                                                             ? vexilda::CompanionPageKind::AnswerX
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
         const qint64 at = NowMs();
         request(i);
         if (!WaitFor([&] { return arrivals.Read().size() > before; }, 10000))
-            return std::fprintf(stderr, "a request did not arrive\n"), 1;
+            return std::fprintf(stderr, "a request did not arrive\n"), 2;
         oneByOne.push_back(arrivals.Read()[before] - double(at));
     }
     const std::size_t before = arrivals.Read().size();
@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     if (!WaitFor([&] { return arrivals.Read().size() >= before + made.size(); }, 20000))
         return std::fprintf(stderr, "%zu of the burst's %zu requests arrived\n",
                             arrivals.Read().size() - before, made.size()),
-               1;
+               2;
     for (std::size_t i = 0; i < made.size(); ++i)
         burst.push_back(arrivals.Read()[before + i] - double(made[i]));
     Print("one after another's arrival", oneByOne);

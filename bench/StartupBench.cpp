@@ -3,16 +3,19 @@
 // Every program runs as a process of its own, its companion page served by the benchmark's site.
 // Figures, medians of interleaved runs with their spread; ratios are medians of the paired runs:
 //  - first paint: from process start to the first pixels of the main window on the screen, the
-//    program against the same program beside an engine module that shows nothing. Seen from
-//    outside where there is a window system: under X the screen's pixels at the window, on
-//    Wayland the compositor's record of the window's first buffer; on offscreen, from inside;
+//    program against a bare Qt window showing one line of its Chinese (the target's reference),
+//    against the same program beside an engine module that shows nothing (what the engine costs
+//    before the first paint), and beside the window system's floor (a window of xcb alone; a
+//    wl_shm client). Seen from outside where there is a window system: under X the screen's
+//    pixels at the window, on Wayland the compositor's record of the window's first buffer; on
+//    offscreen, from inside;
 //  - windows made: the platform windows made for the main window until its page showed;
 //  - page: from process start to the first frame holding the start page, against a bare program
-//    showing one web view of the same page;
-//  - memory: the peak proportional set size of the process tree with the page shown, against the
-//    bare web view, both drawing in software;
+//    showing one web view of the same page, drawn in software as the program draws;
+//  - memory: the peak private memory and proportional set size of the process tree with the page
+//    shown, against the same bare web view;
 //  - with --press, the press of "计算" to its box (press_bench, in one process).
-// Fails, after printing every figure, when a target is missed.
+// Exits 1, after printing every figure, when a target is missed; 2 when it cannot measure.
 #include "Child.h"
 #include "Clock.h"
 #include "ProcessTree.h"
@@ -35,7 +38,7 @@
 
 namespace {
 
-constexpr double kFirstPaintTarget = 1.10, kPageTarget = 1.0, kMemoryTarget = 1.10;
+constexpr double kFirstPaintTarget = 1.15, kPageTarget = 1.0, kMemoryTarget = 1.0;
 constexpr const char* kStartPage = "https://companion.example.com/soft/Quorvel.aspx?T=G";
 
 // What one start of a program showed.
@@ -67,14 +70,14 @@ public:
                                    std::filesystem::copy_options::overwrite_existing);
     }
 
-    // One start: until the page shows (or the first paint, for a program without page).
-    Start Run(const std::string& program, bool page, bool mainWindow)
+    // One start: until the page shows (or the first paint, for a program without page). A window
+    // is one titled `title`.
+    Start Run(const std::vector<std::string>& command, bool page, bool mainWindow,
+              const std::string& title = "Vexilda")
     {
         if (wayland_)
-            wayland_->Reset();
-        std::vector<std::string> command{program};
-        if (!mainWindow)
-            command.emplace_back(kStartPage);
+            wayland_->Reset(title);
+        const std::string& program = command[0];
         Child child(command, env_);
         Start start;
         std::set<unsigned> windows;
@@ -96,7 +99,7 @@ public:
             }
             if (x_ && mainWindow) {
                 const long long now = MonotonicNs();
-                for (unsigned w : x_->Titled("Vexilda")) {
+                for (unsigned w : x_->Titled(title)) {
                     windows.insert(w);
                     if (!start.firstPaintMs && x_->ShowsWhite(w, 20, 440))
                         start.firstPaintMs = ms(now);
@@ -121,12 +124,13 @@ public:
         return start;
     }
 
-    // The peak proportional set size of the tree, until three seconds after the page was served.
-    double PeakMegabytes(const std::vector<std::string>& command)
+    // The peak private memory and proportional set size of the tree, in megabytes, until three
+    // seconds after the page was served.
+    std::pair<double, double> PeakMegabytes(const std::vector<std::string>& command)
     {
         site_.Served();
         Child child(command, env_);
-        long peakKb = 0;
+        Memory peak;
         long long servedAt = 0;
         const long long deadline = child.StartedAt() + 30 * kSecond;
         while (MonotonicNs() < deadline) {
@@ -135,10 +139,14 @@ public:
                 servedAt = now;
             if (servedAt && now - servedAt > 3 * kSecond)
                 break;
-            long total = 0;
-            for (pid_t pid : ProcessTree(child.Pid()))
-                total += PssKb(pid);
-            peakKb = std::max(peakKb, total);
+            Memory total;
+            for (pid_t pid : ProcessTree(child.Pid())) {
+                const Memory m = MemoryOf(pid);
+                total.pssKb += m.pssKb;
+                total.privateKb += m.privateKb;
+            }
+            peak.pssKb = std::max(peak.pssKb, total.pssKb);
+            peak.privateKb = std::max(peak.privateKb, total.privateKb);
             child.Lines();
             if (wayland_)
                 wayland_->Reset(); // the compositor waits while its record is not read
@@ -146,51 +154,72 @@ public:
         }
         if (!servedAt)
             Fail(command[0] + ": the start page was never requested");
-        return peakKb / 1024.0;
+        return {peak.privateKb / 1024.0, peak.pssKb / 1024.0};
     }
 
     bool Measure(int runs)
     {
-        std::vector<double> bare, program, pageProgram, pageReference;
+        const std::vector<std::string> floor =
+            setting_ == Setting::Wayland     ? std::vector<std::string>{"/usr/bin/weston-simple-shm"}
+            : setting_ == Setting::Offscreen ? std::vector<std::string>{}
+                                             : std::vector<std::string>{VEXILDA_BENCH_XCB_FLOOR};
+        const std::string floorTitle = setting_ == Setting::Wayland ? "simple-shm" : "Vexilda";
+        const std::vector<std::string> view{VEXILDA_BENCH_REFERENCE, "--software", kStartPage};
+        std::vector<double> window, stub, program, bottom, pageProgram, pageReference;
         int windows = 0;
         for (int i = 0; i < runs + 2; ++i) { // two warm-up rounds
-            const Start b = Run(bare_, false, true);
-            const Start p = Run(program_, true, true);
-            const Start r = Run(VEXILDA_BENCH_REFERENCE, true, false);
+            const Start w = Run({VEXILDA_BENCH_BARE_WINDOW}, false, true);
+            const Start s = Run({bare_}, false, true);
+            const Start p = Run({program_}, true, true);
+            const Start r = Run(view, true, false);
+            const Start f = floor.empty() ? Start{} : Run(floor, false, true, floorTitle);
             if (i < 2)
                 continue;
-            bare.push_back(b.firstPaintMs);
+            window.push_back(w.firstPaintMs);
+            stub.push_back(s.firstPaintMs);
             program.push_back(p.firstPaintMs);
+            bottom.push_back(f.firstPaintMs);
             pageProgram.push_back(p.pageMs);
             pageReference.push_back(r.pageMs);
             windows = std::max(windows, p.windows);
         }
         bool ok = true;
         char remark[96];
-        std::snprintf(remark, sizeof remark, "windows made %d   (target <= %.2f x, 1 window)",
-                      windows, kFirstPaintTarget);
-        const double paintRatio =
-            ReportPaired("first paint", "program without the engine", bare, program, remark);
-        ok = Check(paintRatio <= kFirstPaintTarget, "first paint ratio") && ok;
+        std::snprintf(remark, sizeof remark, "(target <= %.2f x)", kFirstPaintTarget);
+        const double paintRatio = ReportPaired("first paint", "bare Qt window, one Chinese line",
+                                               window, program, remark);
+        Report("first paint", "program, engine module showing nothing", stub,
+               PairedRatio(stub, window), "the engine's cost: beside the program's ratio");
+        if (!floor.empty())
+            Report("first paint", setting_ == Setting::Wayland ? "wl_shm client (weston-simple-shm)"
+                                                               : "xcb window",
+                   bottom, PairedRatio(bottom, window), "the window system's floor");
+        std::printf("  windows made %d   (target 1)\n", windows);
+        // The targets hold where a person sees the window: under a window manager, on Weston.
+        if (setting_ == Setting::XWithManager || setting_ == Setting::Wayland)
+            ok = Check(paintRatio <= kFirstPaintTarget, "first paint ratio") && ok;
         ok = Check(windows == 1, "windows made") && ok;
-        const double pageRatio =
-            ReportPaired("page shown", "one bare web view", pageReference, pageProgram,
-                         setting_ == Setting::Offscreen ? "" : "(target <= 1.00 x)");
+        const double pageRatio = ReportPaired(
+            "page shown", "one bare web view, in software", pageReference, pageProgram,
+            setting_ == Setting::Offscreen ? "(no target)" : "(target <= 1.00 x)");
         // Offscreen has no screen to show the page on; the figure is only for reading.
         if (setting_ != Setting::Offscreen)
             ok = Check(pageRatio <= kPageTarget, "page ratio") && ok;
 
-        std::vector<double> reference, loaded;
-        for (int i = 0; i < 3; ++i) {
-            reference.push_back(PeakMegabytes({VEXILDA_BENCH_REFERENCE, "--software", kStartPage}));
-            loaded.push_back(PeakMegabytes({program_}));
+        std::vector<double> privateReference, privateProgram, pssReference, pssProgram;
+        for (int i = 0; i < 5; ++i) {
+            const auto [rp, rs] = PeakMegabytes(view);
+            const auto [pp, ps] = PeakMegabytes({program_});
+            privateReference.push_back(rp);
+            pssReference.push_back(rs);
+            privateProgram.push_back(pp);
+            pssProgram.push_back(ps);
         }
-        const double mr = Summary(reference).median, mp = Summary(loaded).median;
-        std::printf("  peak memory, one bare web view drawn in software %.1f MB\n", mr);
-        std::printf("  peak memory, program                    %7.1f MB   %.2f x   (target <= "
-                    "%.2f x)\n",
-                    mp, mp / mr, kMemoryTarget);
-        ok = Check(mp / mr <= kMemoryTarget, "memory ratio") && ok;
+        std::snprintf(remark, sizeof remark, "(target <= %.2f x)", kMemoryTarget);
+        const double memoryRatio = ReportPaired("peak private memory", "the bare web view",
+                                                privateReference, privateProgram, remark, "MB");
+        ReportPaired("peak PSS", "the bare web view", pssReference, pssProgram, "(no target)", "MB");
+        ok = Check(memoryRatio <= kMemoryTarget, "private memory ratio") && ok;
         std::fflush(stdout);
         return ok;
     }

@@ -17,15 +17,22 @@ double PairedRatio(const std::vector<double>& measured, const std::vector<double
     return Summary(ratios).median;
 }
 
+void Report(const std::string& measure, const std::string& what, const std::vector<double>& values,
+            double ratio, const std::string& remark, const char* unit)
+{
+    const Figures f = Summary(values);
+    std::printf("  %-58s%7.1f %s (%.1f to %.1f)   %.2f x   %s\n", (measure + ", " + what).c_str(),
+                f.median, unit, f.low, f.high, ratio, remark.c_str());
+}
+
 double ReportPaired(const std::string& measure, const std::string& reference,
                     const std::vector<double>& against, const std::vector<double>& measured,
-                    const std::string& remark)
+                    const std::string& remark, const char* unit)
 {
-    const Figures r = Summary(against), p = Summary(measured);
+    const Figures r = Summary(against);
+    std::printf("  %-58s%7.1f %s (%.1f to %.1f)\n", (measure + ", " + reference).c_str(),
+                r.median, unit, r.low, r.high);
     const double ratio = PairedRatio(measured, against);
-    std::printf("  %-40s%7.1f ms (%.1f to %.1f)\n", (measure + ", " + reference).c_str(), r.median,
-                r.low, r.high);
-    std::printf("  %-40s%7.1f ms (%.1f to %.1f)   %.2f x   %s\n", (measure + ", program").c_str(),
-                p.median, p.low, p.high, ratio, remark.c_str());
+    Report(measure, "program", measured, ratio, remark, unit);
     return ratio;
 }

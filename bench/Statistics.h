@@ -17,4 +17,7 @@ double PairedRatio(const std::vector<double>& measured, const std::vector<double
 // program's with the paired ratio and `remark`; gives the ratio.
 double ReportPaired(const std::string& measure, const std::string& reference,
                     const std::vector<double>& against, const std::vector<double>& measured,
-                    const std::string& remark);
+                    const std::string& remark, const char* unit = "ms");
+// Prints one more line of a measure: `what`'s median with its spread, a ratio and `remark`.
+void Report(const std::string& measure, const std::string& what, const std::vector<double>& values,
+            double ratio, const std::string& remark, const char* unit = "ms");

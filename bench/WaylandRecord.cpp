@@ -3,9 +3,10 @@
 #include <ctime>
 #include <regex>
 
-void WaylandRecord::Reset()
+void WaylandRecord::Reset(std::string title)
 {
     child_.Lines();
+    title_ = '"' + title + '"';
     surfaceOf_.clear();
     titled_.clear();
     attached_.clear();
@@ -29,7 +30,7 @@ void WaylandRecord::Read()
             surfaceOf_[client + ' ' + id[1].str()] = client + ' ' + id[3].str();
         else if (method == "get_toplevel" && std::regex_search(args, id, newId))
             surfaceOf_[client + ' ' + id[1].str()] = surfaceOf_[object];
-        else if (method == "set_title" && args == "\"Vexilda\"") {
+        else if (method == "set_title" && args == title_) {
             titled_.insert(surfaceOf_[object]);
             ++toplevels_;
         } else if (method == "attach" && titled_.count(object))
