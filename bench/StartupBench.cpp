@@ -1,11 +1,12 @@
 // Start-up of the shipped program as a person sees it, in one window-system setting.
 //   vexilda_bench --setting offscreen|x|x-wm|wayland --program PATH [--runs N] [--press]
+//                 [--first-paint-only]
 // Every program runs as a process of its own, its companion page served by the benchmark's site.
 // Figures, medians of interleaved runs with their spread; ratios are medians of the paired runs:
 //  - first paint: from process start to the first pixels of the main window on the screen, the
-//    program against a bare Qt window showing one line of its Chinese (the target's reference),
-//    against the same program beside an engine module that shows nothing (what the engine costs
-//    before the first paint), and beside the window system's floor (a window of xcb alone; a
+//    program against a bare Qt window showing one line of its Chinese, and against the same
+//    program beside an engine module that shows nothing (what the engine costs before the first
+//    paint); the window system's floor printed beside (a window of xcb alone; a
 //    wl_shm client). Seen from outside where there is a window system: under X the screen's
 //    pixels at the window, on Wayland the compositor's record of the window's first buffer; on
 //    offscreen, from inside;
@@ -38,7 +39,8 @@
 
 namespace {
 
-constexpr double kFirstPaintTarget = 1.15, kPageTarget = 1.0, kMemoryTarget = 1.0;
+constexpr double kFirstPaintTarget = 1.15, kEngineTarget = 1.10, kPageTarget = 1.0,
+                 kMemoryTarget = 1.0;
 constexpr const char* kStartPage = "https://companion.example.com/soft/Quorvel.aspx?T=G";
 
 // What one start of a program showed.
@@ -157,21 +159,26 @@ public:
         return {peak.privateKb / 1024.0, peak.pssKb / 1024.0};
     }
 
-    bool Measure(int runs)
+    bool Measure(int runs, bool firstPaintOnly)
     {
-        const std::vector<std::string> floor =
-            setting_ == Setting::Wayland     ? std::vector<std::string>{"/usr/bin/weston-simple-shm"}
-            : setting_ == Setting::Offscreen ? std::vector<std::string>{}
-                                             : std::vector<std::string>{VEXILDA_BENCH_XCB_FLOOR};
-        const std::string floorTitle = setting_ == Setting::Wayland ? "simple-shm" : "Vexilda";
+        // The window system's floor: a window of xcb alone, or Weston's own wl_shm client.
+        std::vector<std::string> floor{VEXILDA_BENCH_XCB_FLOOR};
+        std::string floorTitle = "Vexilda", floorName = "xcb window";
+        if (setting_ == Setting::Wayland) {
+            floor = {"/usr/bin/weston-simple-shm"};
+            floorTitle = "simple-shm";
+            floorName = "wl_shm client (weston-simple-shm)";
+        } else if (setting_ == Setting::Offscreen) {
+            floor.clear();
+        }
         const std::vector<std::string> view{VEXILDA_BENCH_REFERENCE, "--software", kStartPage};
         std::vector<double> window, stub, program, bottom, pageProgram, pageReference;
         int windows = 0;
         for (int i = 0; i < runs + 2; ++i) { // two warm-up rounds
             const Start w = Run({VEXILDA_BENCH_BARE_WINDOW}, false, true);
             const Start s = Run({bare_}, false, true);
-            const Start p = Run({program_}, true, true);
-            const Start r = Run(view, true, false);
+            const Start p = Run({program_}, !firstPaintOnly, true);
+            const Start r = firstPaintOnly ? Start{} : Run(view, true, false);
             const Start f = floor.empty() ? Start{} : Run(floor, false, true, floorTitle);
             if (i < 2)
                 continue;
@@ -188,20 +195,28 @@ public:
         std::snprintf(remark, sizeof remark, "(target <= %.2f x)", kFirstPaintTarget);
         const double paintRatio = ReportPaired("first paint", "bare Qt window, one Chinese line",
                                                window, program, remark);
-        Report("first paint", "program, engine module showing nothing", stub,
-               PairedRatio(stub, window), "the engine's cost: beside the program's ratio");
+        // The engine's cost before the first paint: the program against itself beside a module
+        // that shows nothing.
+        const double engineRatio = PairedRatio(program, stub);
+        std::snprintf(remark, sizeof remark, "program / it %.2f x (target <= %.2f x)", engineRatio,
+                      kEngineTarget);
+        Report("first paint", "program, stub engine module", stub, PairedRatio(stub, window),
+               remark);
         if (!floor.empty())
-            Report("first paint", setting_ == Setting::Wayland ? "wl_shm client (weston-simple-shm)"
-                                                               : "xcb window",
-                   bottom, PairedRatio(bottom, window), "the window system's floor");
+            Report("first paint", floorName, bottom, PairedRatio(bottom, window),
+                   "the window system's floor");
         std::printf("  windows made %d   (target 1)\n", windows);
         // The targets hold where a person sees the window: under a window manager, on Weston.
         if (setting_ == Setting::XWithManager || setting_ == Setting::Wayland)
             ok = Check(paintRatio <= kFirstPaintTarget, "first paint ratio") && ok;
+        ok = Check(engineRatio <= kEngineTarget, "the engine's first-paint ratio") && ok;
+        if (firstPaintOnly)
+            return ok;
         ok = Check(windows == 1, "windows made") && ok;
-        const double pageRatio = ReportPaired(
-            "page shown", "one bare web view, in software", pageReference, pageProgram,
-            setting_ == Setting::Offscreen ? "(no target)" : "(target <= 1.00 x)");
+        const char* pageRemark =
+            setting_ == Setting::Offscreen ? "(no target)" : "(target <= 1.00 x)";
+        const double pageRatio = ReportPaired("page shown", "one bare web view, in software",
+                                              pageReference, pageProgram, pageRemark);
         // Offscreen has no screen to show the page on; the figure is only for reading.
         if (setting_ != Setting::Offscreen)
             ok = Check(pageRatio <= kPageTarget, "page ratio") && ok;
@@ -218,7 +233,8 @@ public:
         std::snprintf(remark, sizeof remark, "(target <= %.2f x)", kMemoryTarget);
         const double memoryRatio = ReportPaired("peak private memory", "the bare web view",
                                                 privateReference, privateProgram, remark, "MB");
-        ReportPaired("peak PSS", "the bare web view", pssReference, pssProgram, "(no target)", "MB");
+        ReportPaired("peak PSS", "the bare web view", pssReference, pssProgram, "(no target)",
+                     "MB");
         ok = Check(memoryRatio <= kMemoryTarget, "private memory ratio") && ok;
         std::fflush(stdout);
         return ok;
@@ -248,7 +264,7 @@ int main(int argc, char** argv)
 {
     std::string settingName = "offscreen", program;
     int runs = 11;
-    bool press = false;
+    bool press = false, firstPaintOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--setting" && i + 1 < argc)
@@ -259,6 +275,8 @@ int main(int argc, char** argv)
             runs = std::max(11, std::atoi(argv[++i]));
         else if (arg == "--press")
             press = true;
+        else if (arg == "--first-paint-only")
+            firstPaintOnly = true;
         else
             Fail("unknown argument " + arg);
     }
@@ -278,7 +296,7 @@ int main(int argc, char** argv)
                 program.c_str(), runs);
     std::fflush(stdout);
     Bench bench(setting, program);
-    bool ok = bench.Measure(runs);
+    bool ok = bench.Measure(runs, firstPaintOnly);
     if (press) {
         Child child({VEXILDA_BENCH_PRESS}, {"VEXILDA_BENCH_SITE=" + bench.SiteAddress()});
         for (bool running = true; running;) {

@@ -30,8 +30,8 @@ double ReportPaired(const std::string& measure, const std::string& reference,
                     const std::string& remark, const char* unit)
 {
     const Figures r = Summary(against);
-    std::printf("  %-58s%7.1f %s (%.1f to %.1f)\n", (measure + ", " + reference).c_str(),
-                r.median, unit, r.low, r.high);
+    std::printf("  %-58s%7.1f %s (%.1f to %.1f)\n", (measure + ", " + reference).c_str(), r.median,
+                unit, r.low, r.high);
     const double ratio = PairedRatio(measured, against);
     Report(measure, "program", measured, ratio, remark, unit);
     return ratio;
