@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -89,8 +90,9 @@ QString Describe(const Loaded& l)
     return QStringLiteral("engine=%1 opengl=%2").arg(l.engine).arg(l.opengl);
 }
 
-// Notes what is loaded once the main window's first frame has been painted and flushed, then
-// waits for the engine's view and closes the window.
+// Notes what is loaded once the main window's first frame has been painted and flushed (and, with
+// VEXILDA_CHILD_FRAME set, saves that frame there as PNG), then waits for the engine's view and
+// closes the window.
 class OrderWatch : public QObject {
 public:
     OrderWatch() { qApp->installEventFilter(this); }
@@ -104,6 +106,8 @@ protected:
             painted_ = true;
             QTimer::singleShot(0, this, [this] {
                 atFirstFrame = Describe(LoadedNow());
+                if (qEnvironmentVariableIsSet("VEXILDA_CHILD_FRAME"))
+                    SaveFrame(qEnvironmentVariable("VEXILDA_CHILD_FRAME"));
                 Poll(0);
             });
         }
@@ -111,6 +115,12 @@ protected:
     }
 
 private:
+    static void SaveFrame(const QString& path)
+    {
+        QWidget* window = Form1->Widget();
+        const QPixmap frame = window->screen()->grabWindow(window->winId());
+        frame.save(path, "PNG");
+    }
     void Poll(int waited)
     {
         if (Form1->WebBrowser1->Widget()->focusProxy() || waited > 30000) {
@@ -501,6 +511,44 @@ private slots:
             QVERIFY2(atFirstFrame.contains("opengl=0"), out.Printed().constData());
             QVERIFY2(later.contains("opengl=0"), out.Printed().constData());
         }
+    }
+
+    // The first frame under offscreen, pixel for pixel, is the one of the reference for this Qt
+    // release, with the fonts the package depends on and no others: what start-up leaves until
+    // later must not show in it. The frame is kept beside the test's output when it differs.
+    void firstFrameIsAsBefore()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QSKIP("the frame is compared as the offscreen platform draws it");
+        const QString reference = QStringLiteral(VEXILDA_TEST_DATA_DIR "/first-frame-%1.%2.png")
+                                      .arg(QT_VERSION_MAJOR)
+                                      .arg(QT_VERSION_MINOR);
+        if (!QFile::exists(reference))
+            QSKIP(qPrintable("no reference frame for this Qt release: " + reference));
+        QTemporaryDir dir;
+        QByteArray fonts = "<?xml version=\"1.0\"?><fontconfig>"
+                           "<dir>/usr/share/fonts/truetype/dejavu</dir>"
+                           "<dir>/usr/share/fonts/truetype/wqy</dir>"
+                           "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>"
+                           "<cachedir>@</cachedir></fontconfig>";
+        QFile conf(dir.filePath("fonts.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(fonts.replace('@', dir.filePath("cache").toUtf8()));
+        conf.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FONTCONFIG_FILE", conf.fileName());
+        const QString frame = QDir(QStringLiteral(VEXILDA_BUILD_DIR)).filePath("first-frame.png");
+        QFile::remove(frame);
+        env.insert("VEXILDA_CHILD_FRAME", frame);
+        const Report out = Child({}, env, "order");
+        QVERIFY2(out.Value("first-frame").contains("engine=0"), out.Printed().constData());
+        const QImage seen(frame), expected(reference);
+        QVERIFY2(!seen.isNull(), qPrintable("no frame saved at " + frame));
+        QCOMPARE(seen.size(), expected.size());
+        QVERIFY2(seen.convertToFormat(QImage::Format_RGB32) ==
+                     expected.convertToFormat(QImage::Format_RGB32),
+                 qPrintable("the first frame differs from " + reference + ": see " + frame));
+        QFile::remove(frame);
     }
 
     // A healthy start of an unprivileged user, with the engine installed and its page served,
