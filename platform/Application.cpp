@@ -6,7 +6,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QIconEngine>
 #include <QLibraryInfo>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTranslator>
@@ -113,6 +116,66 @@ private:
                 if (QAccessibleInterface* root = w->accessibleRoot(); root && root->object())
                     list.append(root->object());
         return list;
+    }
+};
+
+// An icon read from its style when it is first drawn or measured, not when it is made.
+class LateIconEngine : public QIconEngine {
+public:
+    LateIconEngine(QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return Icon().isNull(); }
+    QString key() const override { return QStringLiteral("vexilda-late"); }
+    QIconEngine* clone() const override { return new LateIconEngine(*this); }
+
+private:
+    const QIcon& Icon()
+    {
+        if (!read_) {
+            read_ = true;
+            if (style_)
+                icon_ = style_->standardIcon(which_);
+        }
+        return icon_;
+    }
+    QPointer<QStyle> style_;
+    QStyle::StandardPixmap which_;
+    QIcon icon_;
+    bool read_ = false;
+};
+
+// The application's style, as Qt would choose it. Qt's menu bar makes the icon of its overflow
+// button as the bar is made, and the reading of that image loads every image plug-in there is;
+// the button shows only when the bar overflows, and its icon is read then.
+class Style : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override
+    {
+        if (which == SP_ToolBarHorizontalExtensionButton)
+            return QIcon(new LateIconEngine(baseStyle(), which));
+        return QProxyStyle::standardIcon(which, option, widget);
     }
 };
 
@@ -271,6 +334,7 @@ TApplication::TApplication(int& argc, char** argv)
 {
     if (!QCoreApplication::instance()) {
         platform_start::Start(argc, argv, qt_);
+        QApplication::setStyle(new Style); // on the style Qt would have chosen
         QAccessible::installFactory(MakeApplicationAccessible);
     }
     Application = this;
@@ -291,13 +355,11 @@ void TApplication::Initialize() { initialized_ = CoInitialize(nullptr) == S_OK; 
 void TApplication::LoadPlatformTranslations(std::string_view language)
 {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const char* catalogue : {"qtbase_", "qtwebengine_"}) {
-        auto* translator = new QTranslator(qApp);
-        if (translator->load(QLatin1String(catalogue) + Q(language), folder))
-            QCoreApplication::installTranslator(translator);
-        else
-            delete translator;
-    }
+    auto* translator = new QTranslator(qApp); // the web engine's come with the engine
+    if (translator->load(QLatin1String("qtbase_") + Q(language), folder))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
 }
 
 void TApplication::CreateFormWith(const std::function<TForm*()>& make)

@@ -102,8 +102,9 @@ public:
     // Enters the apartment of the main thread.
     void Initialize();
     std::string Title;
-    // Qt's own texts (the buttons of message boxes, the menus of fields and scroll bars, the web
-    // engine's) in `language` ("zh_CN"), whatever the locale; before the first window.
+    // Qt's own texts (the buttons of message boxes, the menus of fields and scroll bars) in
+    // `language` ("zh_CN"), whatever the locale; before the first window. The web engine's come
+    // with the engine, in the language of its process set-up.
     void LoadPlatformTranslations(std::string_view language);
 
     // Creates a form; the first becomes the main form. If the form cannot be built, shows the

@@ -15,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QPluginLoader>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -35,6 +36,7 @@
 namespace {
 
 bool sandboxOffHere = false; // the program, not the user, turned the engine's sandbox off
+QString engineLanguage;      // of the engine's own texts, read as the engine comes
 
 bool SoftwareDrawing() { return qgetenv("QT_QUICK_BACKEND") == "software"; }
 
@@ -69,6 +71,7 @@ void SetUpWebEngineProcess(std::string_view language)
     // A page's script heap is bounded (a script allocating without end ends its renderer, not the
     // machine's memory), unless the user's flags say otherwise; the engine speaks the program's
     // language.
+    engineLanguage = QString::fromUtf8(language.data(), qsizetype(language.size()));
     std::string tag(language); // Chromium names languages as "zh-CN"
     std::replace(tag.begin(), tag.end(), '_', '-');
     const QByteArray flags = "--js-flags=--max-old-space-size=256 " +
@@ -211,13 +214,21 @@ void QuietEngine(QtMsgType type, const QMessageLogContext& context, const QStrin
 }
 
 // Before Qt WebEngine is loaded, once: its informational dump of the set-up is off (the user's
-// QT_LOGGING_RULES still come first), its noise filtered, and a software-drawn engine given a
-// shared context that is never made, which it reads and does not use.
+// QT_LOGGING_RULES still come first), its noise filtered, its own texts (a page's menu) in the
+// program's language, and a software-drawn engine given a shared context that is never made,
+// which it reads and does not use.
 void PrepareForEngine()
 {
     static bool prepared = false;
     if (std::exchange(prepared, true))
         return;
+    auto* translator = new QTranslator(qApp);
+    if (!engineLanguage.isEmpty() &&
+        translator->load(QLatin1String("qtwebengine_") + engineLanguage,
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     previousHandler = qInstallMessageHandler(QuietEngine);
     if (SoftwareDrawing())
