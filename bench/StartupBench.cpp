@@ -192,7 +192,10 @@ public:
         }
         bool ok = true;
         char remark[96];
-        std::snprintf(remark, sizeof remark, "(target <= %.2f x)", kFirstPaintTarget);
+        // The target holds where a person sees the window: under a window manager, on Weston.
+        const bool paintTarget = setting_ == Setting::XWithManager || setting_ == Setting::Wayland;
+        std::snprintf(remark, sizeof remark, paintTarget ? "(target <= %.2f x)" : "(no target)",
+                      kFirstPaintTarget);
         const double paintRatio = ReportPaired("first paint", "bare Qt window, one Chinese line",
                                                window, program, remark);
         // The engine's cost before the first paint: the program against itself beside a module
@@ -206,8 +209,7 @@ public:
             Report("first paint", floorName, bottom, PairedRatio(bottom, window),
                    "the window system's floor");
         std::printf("  windows made %d   (target 1)\n", windows);
-        // The targets hold where a person sees the window: under a window manager, on Weston.
-        if (setting_ == Setting::XWithManager || setting_ == Setting::Wayland)
+        if (paintTarget)
             ok = Check(paintRatio <= kFirstPaintTarget, "first paint ratio") && ok;
         ok = Check(engineRatio <= kEngineTarget, "the engine's first-paint ratio") && ok;
         if (firstPaintOnly)
