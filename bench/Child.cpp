@@ -2,22 +2,32 @@
 
 #include "Clock.h"
 
+#include <array>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utility>
 
 extern char** environ;
 
 namespace {
-std::set<pid_t> groups; // of the children alive
+// The groups of the children alive, where a signal handler can read them.
+std::array<std::atomic<pid_t>, 64> groups{};
+
+void Track(pid_t group)
+{
+    for (auto& slot : groups) {
+        pid_t free = 0;
+        if (slot.compare_exchange_strong(free, group))
+            return;
+    }
+}
 
 void End(pid_t group)
 {
@@ -26,13 +36,31 @@ void End(pid_t group)
     for (int i = 0; i < 5000 && kill(-group, 0) == 0; ++i)
         usleep(1000);
 }
+
+// Interrupted (Ctrl+C, the session's end), the benchmark ends its children first: they are of
+// groups of their own, which the terminal's signal does not reach.
+void Interrupted(int signal)
+{
+    for (auto& slot : groups)
+        if (const pid_t group = slot.exchange(0); group > 0)
+            kill(-group, SIGKILL);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+const bool interruptible = [] {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, Interrupted);
+    return true;
+}();
 } // namespace
 
 void Fail(const std::string& why)
 {
     std::fprintf(stderr, "vexilda_bench: %s\n", why.c_str());
-    for (pid_t group : std::exchange(groups, {}))
-        End(group);
+    for (auto& slot : groups)
+        if (const pid_t group = slot.exchange(0); group > 0)
+            End(group);
     std::exit(2);
 }
 
@@ -69,15 +97,18 @@ Child::Child(const std::vector<std::string>& command, const std::vector<std::str
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(fds[1]);
-    groups.insert(pid_);
+    Track(pid_);
     out_ = fds[0];
     fcntl(out_, F_SETFL, O_NONBLOCK);
 }
 
 Child::~Child()
 {
-    if (groups.erase(pid_))
-        End(pid_);
+    for (auto& slot : groups) {
+        pid_t mine = pid_;
+        if (slot.compare_exchange_strong(mine, 0))
+            End(pid_);
+    }
     close(out_);
 }
 

@@ -67,9 +67,12 @@ public:
             wayland_ = std::make_unique<WaylandRecord>();
         // The same program, byte for byte, beside the engine module that shows nothing.
         bare_ = VEXILDA_BENCH_BARE_TREE "/bin/vexilda";
-        std::filesystem::create_directories(VEXILDA_BENCH_BARE_TREE "/bin");
+        std::error_code error;
+        std::filesystem::create_directories(VEXILDA_BENCH_BARE_TREE "/bin", error);
         std::filesystem::copy_file(program_, bare_,
-                                   std::filesystem::copy_options::overwrite_existing);
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error)
+            Fail("cannot copy " + program_ + ": " + error.message());
     }
 
     // One start: until the page shows (or the first paint, for a program without page). A window
