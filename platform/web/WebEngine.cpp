@@ -281,7 +281,10 @@ private:
             return;
         starting_ = nullptr;
         leaving_.stop();
-        spacing_.start();
+        if (flushing_)
+            StartNext(); // the time is short: order gives way to going at all
+        else
+            spacing_.start();
     }
 
     // Left, once the engine's call that tells it has returned.
@@ -393,9 +396,11 @@ private:
     void Flush()
     {
         QDeadlineTimer deadline(kFlushMs);
-        spacing_.setInterval(0); // the time is short: order gives way to going at all
-        if (spacing_.isActive())
-            spacing_.start();
+        flushing_ = true;
+        if (spacing_.isActive()) {
+            spacing_.stop();
+            StartNext();
+        }
         QTimer wake;
         wake.start(10);
         auto loading = [this] {
@@ -430,6 +435,7 @@ private:
     QPointer<GuardedPage> starting_;            // loaded, its request not yet seen going out
     QTimer leaving_;
     QTimer spacing_;
+    bool flushing_ = false; // the program is ending: loads start without spacing
     QTimer memoryCheck_;
 };
 
