@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLinearGradient>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QPluginLoader>
 #include <QTimer>
 #include <QTranslator>
@@ -22,6 +25,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +33,7 @@
 #include <link.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -185,7 +190,7 @@ bool IsWebAddress(const QUrl& url)
 // Vulkan, which a software-drawn engine does not use and this process does not bring up; what the
 // probe says is not printed while the engine starts.
 QtMessageHandler previousHandler = nullptr;
-bool engineStarting = false;
+std::atomic<bool> engineStarting = false;
 constexpr QLatin1StringView kGraphicsProbe[] = {
     QLatin1StringView("QRhiGles2: Failed to create temporary context"),
     QLatin1StringView("QRhiGles2: Failed to create context"),
@@ -214,13 +219,24 @@ void QuietEngine(QtMsgType type, const QMessageLogContext& context, const QStrin
 }
 
 // Before Qt WebEngine is loaded, once: its informational dump of the set-up is off (the user's
-// QT_LOGGING_RULES still come first), its noise filtered, its own texts (a page's menu) in the
-// program's language, and a software-drawn engine given a shared context that is never made,
-// which it reads and does not use.
+// QT_LOGGING_RULES still come first), its noise filtered, and a software-drawn engine given a
+// shared context that is never made, which it reads and does not use.
 void PrepareForEngine()
 {
     static bool prepared = false;
     if (std::exchange(prepared, true))
+        return;
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    previousHandler = qInstallMessageHandler(QuietEngine);
+    if (SoftwareDrawing())
+        GiveEngineAnUnmadeShareContext();
+}
+
+// The engine's own texts (a page's menu) in the program's language, once, as the engine starts.
+void LoadEngineTranslations()
+{
+    static bool loaded = false;
+    if (std::exchange(loaded, true))
         return;
     auto* translator = new QTranslator(qApp);
     if (!engineLanguage.isEmpty() &&
@@ -229,20 +245,30 @@ void PrepareForEngine()
         QCoreApplication::installTranslator(translator);
     else
         delete translator;
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-    previousHandler = qInstallMessageHandler(QuietEngine);
-    if (SoftwareDrawing())
-        GiveEngineAnUnmadeShareContext();
 }
 
-// Calls `ready` once the window of `window` has put its first frame on the screen: exposed,
-// painted and flushed, and the window system ready for the next frame (on Wayland, the
-// compositor's frame callback for the first). A window shown minimised, which draws nothing,
-// is ready at once.
+// While a library links, the loader holds a lock that every thread being made waits for. The
+// first frame's tall gradients (the scroll bar's) are filled by threads of Qt GUI's own pool, in
+// up to eight parts (a fill of 512 rows or more), which Qt makes on first use: a fill across a
+// strip of that height makes them now, and the first frame finds them waiting.
+void MakeThePaintersThreads()
+{
+    QImage strip(1, 512, QImage::Format_ARGB32_Premultiplied);
+    QLinearGradient across(0, 0, 1, 0);
+    across.setColorAt(0, Qt::white);
+    across.setColorAt(1, Qt::black);
+    QPainter(&strip).fillRect(strip.rect(), across);
+}
+
+// Calls `exposed` as the window of `window` is first exposed, its first frame about to be painted
+// (the window system has made, mapped and, on Wayland, decorated it), and `ready` once that frame
+// is on the screen: painted and flushed, and the window system ready for the next frame (on
+// Wayland, the compositor's frame callback for the first). A window shown minimised, which draws
+// nothing, is ready at once.
 class FirstFrameWatch : public QObject {
 public:
-    FirstFrameWatch(QWidget* window, std::function<void()> ready)
-        : window_(window), ready_(std::move(ready))
+    FirstFrameWatch(QWidget* window, std::function<void()> exposed, std::function<void()> ready)
+        : window_(window), exposed_(std::move(exposed)), ready_(std::move(ready))
     {
         window_->installEventFilter(this);
         if (window_->isVisible())
@@ -275,6 +301,7 @@ private:
     // The expose is handled (the window painted and flushed) before the timer runs.
     void AskForNextFrame()
     {
+        exposed_();
         asked_ = true;
         QTimer::singleShot(0, this, [this] { handle_->requestUpdate(); });
     }
@@ -291,6 +318,7 @@ private:
 
     QWidget* window_;
     QWindow* handle_ = nullptr;
+    std::function<void()> exposed_;
     std::function<void()> ready_;
     bool asked_ = false;
     bool fired_ = false;
@@ -298,14 +326,22 @@ private:
 
 } // namespace
 
-// The pane's side of the engine. Requests are taken at once; the engine's module, and with it
-// the view, is brought in after the window's first frame, so that the questionnaire shows as soon
-// as a window without the engine would. Requests made until then go to it in the order made.
+// The pane's side of the engine. Requests are taken at once; the engine's module links on a
+// thread of its own while the window's first frame is painted, and the engine starts with its view
+// once that frame is on the screen, so that the questionnaire shows as soon as a window without
+// the engine would. Requests made until then go to it in the order made.
 class TWebBrowser::Engine : public IWebBrowser2 {
 public:
     Engine(QWidget* host, std::unique_ptr<QPluginLoader> module)
-        : host_(host), module_(std::move(module)), watch_(host->window(), [this] { BringUp(); })
+        : host_(host), module_(std::move(module)),
+          watch_(host->window(), std::bind_front(&Engine::StartLinking, this),
+                 std::bind_front(&Engine::BringUp, this))
     {
+    }
+    ~Engine() override
+    {
+        if (link_.joinable())
+            link_.join();
     }
 
     HRESULT Navigate(BSTR url, VARIANT* flags, VARIANT* target, VARIANT* post,
@@ -321,9 +357,23 @@ public:
     }
 
 private:
+    // The window system has loaded what the window needs by its first expose: from then on the
+    // main thread links nothing more before the first frame.
+    void StartLinking()
+    {
+        if (!module_ || link_.joinable())
+            return;
+        PrepareForEngine(); // before the engine's libraries run their first code
+        MakeThePaintersThreads();
+        link_ = std::thread([module = module_.get()] { module->load(); });
+    }
+
     void BringUp()
     {
+        if (link_.joinable())
+            link_.join();
         PrepareForEngine();
+        LoadEngineTranslations();
         auto* factory = module_ ? qobject_cast<WebEngineFactory*>(module_->instance()) : nullptr;
         if (!factory) {
             qWarning("The web engine cannot be loaded: %s",
@@ -356,6 +406,7 @@ private:
 
     QWidget* host_;
     std::unique_ptr<QPluginLoader> module_; // kept: the plug-in stays loaded while it is held
+    std::thread link_;                      // loads `module_` until joined
     FirstFrameWatch watch_;
     std::unique_ptr<IWebBrowser2> engine_;
     std::vector<std::u16string> pending_;

@@ -63,14 +63,27 @@ protected:
 const QRegularExpression kFailedStart(QStringLiteral(
     R"(^Exception EOleSysError in module \S+ at [0-9A-F]{8}\.\r\nClass not registered\.\r\n$)"));
 
-// What of the web engine and of OpenGL (a driver, beyond the libraries Qt GUI links) the process
-// has loaded.
+// Whether the web engine has started (its helper processes are children of this one), and what of
+// OpenGL (a driver, beyond the libraries Qt GUI links) the process has loaded. The engine's
+// libraries may be linking at the first frame; the engine starts after it.
 struct Loaded {
     bool engine = false, opengl = false;
 };
 Loaded LoadedNow()
 {
     Loaded loaded;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state parent ...
+        const QByteArray stat = file.readAll();
+        const qsizetype end = stat.lastIndexOf(')');
+        const QList<QByteArray> after = stat.mid(end + 2).split(' ');
+        loaded.engine = loaded.engine || (end > 0 && after.size() > 1 && after[1] == self &&
+                                          stat.contains("(QtWebEngineProc"));
+    }
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
             auto* l = static_cast<Loaded*>(data);
@@ -78,7 +91,6 @@ Loaded LoadedNow()
             auto has = [&name](std::string_view part) {
                 return name.find(part) != std::string_view::npos;
             };
-            l->engine = l->engine || has("libQt6WebEngineCore");
             l->opengl = l->opengl || has("libGLX_mesa") || has("libEGL_mesa") || has("_dri.so");
             return 0;
         },
