@@ -604,13 +604,10 @@ private slots:
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(kExitChild, server.Address());
             env.insert(kExitRequests, QString::number(requests));
-            // The runner's sanitizer options, less the leak check: ended by 退出, the child runs
-            // the engine's shutdown, which leaves objects behind now and then under load (152
-            // bytes from Qt Core, their stack cut short where the library suppressions cannot
-            // see who made them). The program's own leaks are checked in this process.
-            QString asan = env.value("ASAN_OPTIONS");
-            asan += asan.isEmpty() ? "detect_leaks=0" : ":detect_leaks=0";
-            env.insert("ASAN_OPTIONS", asan);
+            // Ended by 退出, the child runs the engine's shutdown, which leaves objects behind now
+            // and then under load (152 bytes from Qt Core, their stack cut short where the
+            // library suppressions cannot see who made them).
+            WithoutLeakCheck(env);
             QProcess child;
             child.setProcessEnvironment(env);
             child.start(QCoreApplication::applicationFilePath());

@@ -121,3 +121,9 @@ QString FocusName()
     };
     return find(Form1);
 }
+
+void WithoutLeakCheck(QProcessEnvironment& env)
+{
+    const QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", asan.isEmpty() ? "detect_leaks=0" : asan + ":detect_leaks=0");
+}

@@ -48,6 +48,10 @@ TForm1* OpenForm1();
 void CloseForm1();
 
 QWidget* W(const char* name); // the widget of a control of Form1
+
+// The runner's sanitizer options (which leave out the engine's own faults) for a child that runs
+// the engine's shutdown, less the leak check; the program's own leaks are checked in the test.
+void WithoutLeakCheck(QProcessEnvironment& env);
 QWidget* FocusWidget();
 QString FocusName(); // the name of the control that has the focus, or ""
 

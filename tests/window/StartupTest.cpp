@@ -63,7 +63,28 @@ protected:
 const QRegularExpression kFailedStart(QStringLiteral(
     R"(^Exception EOleSysError in module \S+ at [0-9A-F]{8}\.\r\nClass not registered\.\r\n$)"));
 
-// Whether the web engine has started (its helper processes are children of this one), and what of
+// The process and those below it.
+QList<qint64> Tree(qint64 root)
+{
+    QMap<qint64, qint64> parents;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents[entry.toLongLong()] = fields[1].toLongLong();
+    }
+    QList<qint64> tree{root};
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        for (auto it = parents.begin(); it != parents.end(); ++it)
+            if (it.value() == tree[i])
+                tree << it.key();
+    return tree;
+}
+
+// Whether the web engine has started (its helper processes are below this one), and what of
 // OpenGL (a driver, beyond the libraries Qt GUI links) the process has loaded. The engine's
 // libraries may be linking at the first frame; the engine starts after it.
 struct Loaded {
@@ -72,17 +93,10 @@ struct Loaded {
 Loaded LoadedNow()
 {
     Loaded loaded;
-    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        // pid (name) state parent ...
-        const QByteArray stat = file.readAll();
-        const qsizetype end = stat.lastIndexOf(')');
-        const QList<QByteArray> after = stat.mid(end + 2).split(' ');
-        loaded.engine = loaded.engine || (end > 0 && after.size() > 1 && after[1] == self &&
-                                          stat.contains("(QtWebEngineProc"));
+    for (qint64 pid : Tree(QCoreApplication::applicationPid()).mid(1)) {
+        QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+        loaded.engine = loaded.engine || (name.open(QIODevice::ReadOnly) &&
+                                          name.readAll().startsWith("QtWebEngineProc"));
     }
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
@@ -321,26 +335,6 @@ class StartupTest : public QObject {
         return marked;
     }
 
-    // The process and those below it.
-    static QList<qint64> Tree(qint64 root)
-    {
-        QMap<qint64, qint64> parents;
-        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-            QFile stat("/proc/" + entry + "/stat");
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray text = stat.readAll();
-            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1)
-                parents[entry.toLongLong()] = fields[1].toLongLong();
-        }
-        QList<qint64> tree{root};
-        for (qsizetype i = 0; i < tree.size(); ++i)
-            for (auto it = parents.begin(); it != parents.end(); ++it)
-                if (it.value() == tree[i])
-                    tree << it.key();
-        return tree;
-    }
     static QList<qint64> Alive(const QList<qint64>& pids)
     {
         QList<qint64> alive;
@@ -596,10 +590,7 @@ private slots:
             env.remove(set); // what this process or its runner set
         env.insert("HOME", root.path() + "/home");
         env.insert("XDG_RUNTIME_DIR", root.path() + "/runtime");
-        // The runner's sanitizer options (which leave out the engine's own faults), less the leak
-        // check.
-        const QString asan = env.value("ASAN_OPTIONS");
-        env.insert("ASAN_OPTIONS", asan.isEmpty() ? "detect_leaks=0" : asan + ":detect_leaks=0");
+        WithoutLeakCheck(env);
         env.insert("VEXILDA_CHILD_SITE", site.Address());
         env.insert(kChild, "quiet");
         QProcess process;
