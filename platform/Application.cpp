@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QIconEngine>
 #include <QLibraryInfo>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QSocketNotifier>
@@ -16,6 +17,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include <csignal>
@@ -38,7 +40,23 @@ namespace {
 // find the menu bar holding the keyboard already.
 class GuardedApplication : public QApplication {
 public:
-    using QApplication::QApplication;
+    GuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
+    {
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0) && QT_CONFIG(opengl)
+        // Qt's Wayland platform before 6.8 brings up EGL as the first window shows, only to
+        // learn whether it may draw the window's decorations; with a software driver that is
+        // some 30 ms. It comes up here instead, while the window is built: Qt allows it on any
+        // thread, and a window that asks before it is up waits for it.
+        if (platformName().startsWith(QLatin1String("wayland")))
+            graphics_ = std::thread([] { QOpenGLContext::supportsThreadedOpenGL(); });
+#endif
+    }
+    ~GuardedApplication() override
+    {
+        if (graphics_.joinable())
+            graphics_.join();
+    }
+
     bool notify(QObject* receiver, QEvent* event) override
     {
         try {
@@ -58,6 +76,9 @@ public:
             return true;
         }
     }
+
+private:
+    std::thread graphics_;
 };
 
 // The application as assistive technology sees it: its windows that show. Qt's own lists every
