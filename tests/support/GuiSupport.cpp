@@ -83,8 +83,13 @@ TForm1* ShowForm1()
 TForm1* OpenForm1()
 {
     ShowForm1();
-    if (!QTest::qWaitForWindowActive(Form1->Widget()))
+    // Wayland gives a client no say in activation: there the window is ready once exposed.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        if (!QTest::qWaitForWindowExposed(Form1->Widget()))
+            qWarning("Form1 was not exposed");
+    } else if (!QTest::qWaitForWindowActive(Form1->Widget())) {
         qWarning("Form1 did not become active");
+    }
     return Form1;
 }
 

@@ -1,6 +1,6 @@
 // The window on any desktop: readable on a dark palette, Qt's own texts in Chinese, the menu bar
-// that leaves the pane and its field as they were, whole characters, and only the presses and
-// drops the original platform takes.
+// that leaves the pane and its field as they were, whole characters, only the presses and drops
+// the original platform takes, and the window's frame.
 #include "tests/support/GuiSupport.h"
 #include "valuation/QuestionCatalogue.h"
 #include "window/Unit1.h"
@@ -332,6 +332,17 @@ private slots:
         W("Edit62")->setFocus(Qt::TabFocusReason); // at most 3: one whole and half a character
         QTest::keyClick(W("Edit62"), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(Line("Edit62")->text(), QStringLiteral("😀"));
+    }
+
+    // The window has its frame where the window system gives one: the window manager's on X, on
+    // Wayland the decorations Qt draws itself (which Qt before 6.8 draws only once the platform's
+    // graphics are up).
+    void windowHasItsFrame()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("offscreen windows have no frame");
+        QVERIFY(QTest::qWaitForWindowExposed(Window()));
+        QTRY_VERIFY(Window()->frameMargins().top() > 0);
     }
 
     // The button takes the focus from a left press only; the number fields take no drop.
