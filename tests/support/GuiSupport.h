@@ -42,16 +42,12 @@ private:
 };
 
 // Makes Form1 as the program does (its creation handler runs) and shows it; OpenForm1 also waits
-// until it is active. CloseForm1 deletes it.
+// until it is active (on Wayland, exposed). CloseForm1 deletes it.
 TForm1* ShowForm1();
 TForm1* OpenForm1();
 void CloseForm1();
 
 QWidget* W(const char* name); // the widget of a control of Form1
-
-// The runner's sanitizer options (which leave out the engine's own faults) for a child that runs
-// the engine's shutdown, less the leak check; the program's own leaks are checked in the test.
-void WithoutLeakCheck(QProcessEnvironment& env);
 QWidget* FocusWidget();
 QString FocusName(); // the name of the control that has the focus, or ""
 
@@ -68,3 +64,7 @@ private:
     QProcess process_;
     QByteArray said_;
 };
+
+// The runner's sanitizer options (which leave out the engine's own faults) for a child that runs
+// the engine's shutdown, less the leak check; the program's own leaks are checked in the test.
+void WithoutLeakCheck(QProcessEnvironment& env);
