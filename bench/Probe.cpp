@@ -1,9 +1,10 @@
 // Preloaded (LD_PRELOAD) into each program the benchmark starts, unchanged programs all: it sees
 // from inside what no window system shows on the offscreen platform, and the first frame that
 // holds the page. It prints to standard output, with monotonic times in nanoseconds:
-//   window NS   the first paint of the main window (a QMainWindow), painted and flushed
-//   page NS N   the first frame of the window holding the web view after its page loaded, and
-//               how many platform windows were made for that window until then
+//   window NS CPU  the first paint of the main window (a QMainWindow), painted and flushed, and
+//                  the processor time its thread had used by then, in nanoseconds too
+//   page NS N      the first frame of the window holding the web view after its page loaded, and
+//                  how many platform windows were made for that window until then
 #include "Clock.h"
 
 #include <QCoreApplication>
@@ -58,17 +59,21 @@ private:
             return;
         if (!windowDue_ && qobject_cast<QMainWindow*>(widget->window())) {
             windowDue_ = true;
-            QTimer::singleShot(0, this, [] { Say("window %lld\n", MonotonicNs()); });
+            QTimer::singleShot(0, this, [] {
+                timespec used{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+                Say("window %lld %lld\n", MonotonicNs(), used.tv_sec * kSecond + used.tv_nsec);
+            });
         }
         if (!pageDue_ && loaded_ && view_ && view_->isAncestorOf(widget)) {
             pageDue_ = true;
             QWindow* window = view_->window()->windowHandle();
             QTimer::singleShot(0, this, [this, window] {
-                Say("page %lld %d\n", MonotonicNs(), made_.value(window));
+                Say("page %lld %lld\n", MonotonicNs(), made_.value(window));
             });
         }
     }
-    static void Say(const char* format, long long ns, int n = 0)
+    static void Say(const char* format, long long ns, long long n)
     {
         std::printf(format, ns, n);
         std::fflush(stdout);

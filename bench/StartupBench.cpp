@@ -10,6 +10,9 @@
 //    wl_shm client). Seen from outside where there is a window system: under X the screen's
 //    pixels at the window, on Wayland the compositor's record of the window's first buffer; on
 //    offscreen, from inside;
+//  - first paint's processor time: the main thread's, from its start to its first frame painted
+//    and flushed, seen from inside; the same programs, for reading (it moves less with the
+//    machine's load than the time on the clock does);
 //  - windows made: the platform windows made for the main window until its page showed;
 //  - page: from process start to the first frame holding the start page, against a bare program
 //    showing one web view of the same page, drawn in software as the program draws;
@@ -45,8 +48,9 @@ constexpr const char* kStartPage = "https://companion.example.com/soft/Quorvel.a
 
 // What one start of a program showed.
 struct Start {
-    double firstPaintMs = 0; // 0: not seen
-    double pageMs = 0;       // 0: not seen
+    double firstPaintMs = 0;    // 0: not seen
+    double firstPaintCpuMs = 0; // the main thread's processor time by then; 0: not seen
+    double pageMs = 0;          // 0: not seen
     int windows = 0;
 };
 
@@ -76,9 +80,9 @@ public:
     }
 
     // One start: until the page shows (or the first paint, for a program without page). A window
-    // is one titled `title`.
+    // is one titled `title`; a Qt program (`probed`) says its first paint's processor time.
     Start Run(const std::vector<std::string>& command, bool page, bool mainWindow,
-              const std::string& title = "Vexilda")
+              const std::string& title = "Vexilda", bool probed = true)
     {
         if (wayland_)
             wayland_->Reset(title);
@@ -91,11 +95,14 @@ public:
         while (MonotonicNs() < deadline) {
             child.Wait(1);
             for (auto& [at, line] : child.Lines()) {
-                long long ns = 0;
+                long long ns = 0, cpu = 0;
                 int made = 0;
-                if (setting_ == Setting::Offscreen &&
-                    std::sscanf(line.c_str(), "window %lld", &ns) == 1 && !start.firstPaintMs)
-                    start.firstPaintMs = ms(ns);
+                if (std::sscanf(line.c_str(), "window %lld %lld", &ns, &cpu) == 2 &&
+                    !start.firstPaintCpuMs) {
+                    start.firstPaintCpuMs = cpu / 1e6;
+                    if (setting_ == Setting::Offscreen)
+                        start.firstPaintMs = ms(ns);
+                }
                 if (std::sscanf(line.c_str(), "page %lld %d", &ns, &made) == 2 && !start.pageMs) {
                     start.pageMs = ms(ns);
                     if (setting_ == Setting::Offscreen)
@@ -117,7 +124,8 @@ public:
                     start.firstPaintMs = wayland_->CommittedAtWallMs() - child.StartedAtWallMs();
                 start.windows = wayland_->Toplevels();
             }
-            const bool painted = !mainWindow || start.firstPaintMs > 0;
+            const bool painted =
+                !mainWindow || (start.firstPaintMs > 0 && (!probed || start.firstPaintCpuMs > 0));
             if (painted && (!page || start.pageMs > 0))
                 break;
             if (!child.Running())
@@ -126,6 +134,8 @@ public:
         if ((mainWindow && !start.firstPaintMs) || (page && !start.pageMs))
             Fail(program + ": no " + (start.firstPaintMs || !mainWindow ? "page" : "first paint") +
                  " seen");
+        if (mainWindow && probed && !start.firstPaintCpuMs)
+            Fail(program + ": no processor time of its first paint said");
         return start;
     }
 
@@ -176,19 +186,23 @@ public:
         }
         const std::vector<std::string> view{VEXILDA_BENCH_REFERENCE, "--software", kStartPage};
         std::vector<double> window, stub, program, bottom, pageProgram, pageReference;
+        std::vector<double> windowCpu, stubCpu, programCpu;
         int windows = 0;
         for (int i = 0; i < runs + 2; ++i) { // two warm-up rounds
             const Start w = Run({VEXILDA_BENCH_BARE_WINDOW}, false, true);
             const Start s = Run({bare_}, false, true);
             const Start p = Run({program_}, !firstPaintOnly, true);
             const Start r = firstPaintOnly ? Start{} : Run(view, true, false);
-            const Start f = floor.empty() ? Start{} : Run(floor, false, true, floorTitle);
+            const Start f = floor.empty() ? Start{} : Run(floor, false, true, floorTitle, false);
             if (i < 2)
                 continue;
             window.push_back(w.firstPaintMs);
             stub.push_back(s.firstPaintMs);
             program.push_back(p.firstPaintMs);
             bottom.push_back(f.firstPaintMs);
+            windowCpu.push_back(w.firstPaintCpuMs);
+            stubCpu.push_back(s.firstPaintCpuMs);
+            programCpu.push_back(p.firstPaintCpuMs);
             pageProgram.push_back(p.pageMs);
             pageReference.push_back(r.pageMs);
             windows = std::max(windows, p.windows);
@@ -211,6 +225,12 @@ public:
         if (!floor.empty())
             Report("first paint", floorName, bottom, PairedRatio(bottom, window),
                    "the window system's floor");
+        ReportPaired("first paint CPU", "bare Qt window, one Chinese line", windowCpu, programCpu,
+                     "(main thread, no target)");
+        std::snprintf(remark, sizeof remark, "program / it %.2f x",
+                      PairedRatio(programCpu, stubCpu));
+        Report("first paint CPU", "program, stub engine module", stubCpu,
+               PairedRatio(stubCpu, windowCpu), remark);
         std::printf("  windows made %d   (target 1)\n", windows);
         if (paintTarget)
             ok = Check(paintRatio <= kFirstPaintTarget, "first paint ratio") && ok;
