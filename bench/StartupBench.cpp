@@ -233,8 +233,8 @@ public:
                PairedRatio(stubCpu, windowCpu), remark);
         std::printf("  windows made %d   (target 1)\n", windows);
         if (paintTarget)
-            ok = Check(paintRatio <= kFirstPaintTarget, "first paint ratio") && ok;
-        ok = Check(engineRatio <= kEngineTarget, "the engine's first-paint ratio") && ok;
+            ok = CheckRatio(paintRatio, kFirstPaintTarget, "first paint ratio") && ok;
+        ok = CheckRatio(engineRatio, kEngineTarget, "the engine's first-paint ratio") && ok;
         if (firstPaintOnly)
             return ok;
         ok = Check(windows == 1, "windows made") && ok;
@@ -244,7 +244,7 @@ public:
                                               pageReference, pageProgram, pageRemark);
         // Offscreen has no screen to show the page on; the figure is only for reading.
         if (setting_ != Setting::Offscreen)
-            ok = Check(pageRatio <= kPageTarget, "page ratio") && ok;
+            ok = CheckRatio(pageRatio, kPageTarget, "page ratio") && ok;
 
         std::vector<double> privateReference, privateProgram, pssReference, pssProgram;
         for (int i = 0; i < 5; ++i) {
@@ -260,7 +260,7 @@ public:
                                                 privateReference, privateProgram, remark, "MB");
         ReportPaired("peak PSS", "the bare web view", pssReference, pssProgram, "(no target)",
                      "MB");
-        ok = Check(memoryRatio <= kMemoryTarget, "private memory ratio") && ok;
+        ok = CheckRatio(memoryRatio, kMemoryTarget, "private memory ratio") && ok;
         std::fflush(stdout);
         return ok;
     }
@@ -272,6 +272,14 @@ private:
     {
         if (!met)
             std::printf("  FAILED: %s over its target\n", what);
+        return met;
+    }
+    // With the ratio in full: one printed as the target itself may be just over it.
+    static bool CheckRatio(double ratio, double target, const char* what)
+    {
+        const bool met = ratio <= target;
+        if (!met)
+            std::printf("  FAILED: %s %.3f x over its target %.2f x\n", what, ratio, target);
         return met;
     }
 
