@@ -16,7 +16,9 @@ void WaylandRecord::Reset(std::string title)
 
 void WaylandRecord::Read()
 {
-    static const std::regex request(R"(client (0x[0-9a-f]+) rq (\w+@\d+)\.(\w+)\((.*)\)$)");
+    // Weston 14 names the client's process after its address: "client 0x… (PID 123) rq …".
+    static const std::regex request(
+        R"(client (0x[0-9a-f]+)(?: \(PID \d+\))? rq (\w+@\d+)\.(\w+)\((.*)\)$)");
     static const std::regex newId(R"(new id (\w+@\d+)(, (\w+@\d+))?)");
     static const std::regex stamp(R"(^\[(\d+)-(\d+)-(\d+) (\d+):(\d+):(\d+)\.(\d+)\])");
     for (auto& [at, line] : child_.Lines()) {
