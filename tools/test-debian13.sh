@@ -1,49 +1,11 @@
 #!/usr/bin/env bash
-# Runs the gates on Debian 13 (trixie, Qt 6.8) as well as on this machine's release: mmdebstrap
-# makes a Debian 13 root from Debian's archive, below build/debian13, with the packages of
-# tools/debian-packages.txt; the tracked files are copied in and tools/test.sh runs there: the
-# format check, the suite with warnings as errors (window systems and screen reader included) and
-# the package check. The sanitizer and fuzzing runs stay on this machine's release. The root is
-# made anew each run and removed after. As root, or through sudo.
+# Runs the gates on Debian 13 (trixie, Qt 6.8) as well as on this machine's release, in a Debian 13
+# root of their own (tools/debian13.sh): the format check, the suite with warnings as errors
+# (window systems and screen reader included) and the package check. The sanitizer and fuzzing
+# runs stay on this machine's release. As root, or through sudo.
 #   tools/test-debian13.sh
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-tools/install-packages.sh
-if [[ $(id -u) -ne 0 ]]; then exec sudo --preserve-env=CI "$0" "$@"; fi
-
-work=$PWD/build/debian13
-# Removes the root and what a run that was stopped may have left mounted in it.
-clean() {
-    local mnt
-    while read -r _ mnt _; do
-        if [[ "$mnt" == "$work"/* ]]; then umount -l "$mnt"; fi
-    done < <(tac /proc/mounts)
-    rm -rf --one-file-system "$work"
-}
-clean
-mkdir -p "$work/src"
-trap clean EXIT
-# The tracked files as they are in the work tree, with an index for the tools that list them.
-git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$work/src"
-git -C "$work/src" init -q
-git -C "$work/src" add -A
-
-packages=$(tools/install-packages.sh --names 13 | paste -sd, -)
-# Inside the root as on a machine: a /proc the engine may write to (mmdebstrap mounts it read-only;
-# the engine sets its renderers' OOM scores there), and a /dev/shm that is everyone's (the tests
-# start the program as an unprivileged user too). Only the variables the tests need go in.
-run_inside='mount -t proc proc "$1/proc"
-mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$1/dev/shm"
-status=0
-chroot "$1" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 CI="${CI:-}" \
-    bash -c "cd /src && tools/test.sh --no-asan --no-fuzz --no-debian13" || status=$?
-umount "$1/dev/shm" "$1/proc"
-exit $status'
 start=$SECONDS
-TMPDIR=$work mmdebstrap --mode=root --variant=apt --format=null --quiet \
-    --include="$packages" \
-    --customize-hook='mkdir "$1/src"' \
-    --customize-hook="sync-in '$work/src' /src" \
-    --customize-hook="$run_inside" \
-    trixie /dev/null
+tools/debian13.sh "tools/test.sh --no-asan --no-fuzz --no-debian13"
 echo "Debian 13 leg passed in $((SECONDS - start)) s"
