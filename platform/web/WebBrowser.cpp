@@ -42,6 +42,8 @@ namespace {
 
 bool sandboxOffHere = false; // the program, not the user, turned the engine's sandbox off
 QString engineLanguage;      // of the engine's own texts, read as the engine comes
+// The program, not the user, turned Wayland's OpenGL buffers off.
+bool bufferIntegrationOffHere = false;
 
 bool SoftwareDrawing() { return qgetenv("QT_QUICK_BACKEND") == "software"; }
 
@@ -68,10 +70,21 @@ void SetUpWebEngineProcess(std::string_view language)
     // display otherwise). An engine drawn with OpenGL needs the shared context made with the
     // application.
     SetDefault("QT_QUICK_BACKEND", "software");
-    if (SoftwareDrawing())
+    if (SoftwareDrawing()) {
         SetDefault("QT_XCB_GL_INTEGRATION", "none");
-    else
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Likewise on Wayland, where Qt WebEngine's probe for the GPU's maker would bring up EGL
+        // (with Mesa's software driver, LLVM and a rasterizer thread a core: some 80 MB). Qt's
+        // Wayland platform draws the window's decorations without it from 6.8 on.
+        constexpr char integration[] = "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION";
+        if (!qEnvironmentVariableIsSet(integration)) {
+            qputenv(integration, "none");
+            bufferIntegrationOffHere = true;
+        }
+#endif
+    } else {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
     SetDefault("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     // A page's script heap is bounded (a script allocating without end ends its renderer, not the
     // machine's memory), unless the user's flags say otherwise; the engine speaks the program's
@@ -185,7 +198,8 @@ bool IsWebAddress(const QUrl& url)
 }
 
 // What the engine says on a healthy start and means nothing to the user: that a software-drawn
-// engine has no OpenGL, and that the sandbox is off where the program turned it off (as root).
+// engine has no OpenGL, that Wayland's OpenGL buffers are off where the program turned them off,
+// and that the sandbox is off where the program turned it off (as root).
 // Qt WebEngine 6.8 also probes the graphics for the GPU's maker as it starts, through OpenGL and
 // Vulkan, which a software-drawn engine does not use and this process does not bring up; what the
 // probe says is not printed while the engine starts.
@@ -210,6 +224,11 @@ void QuietEngine(QtMsgType type, const QMessageLogContext& context, const QStrin
          message == QLatin1String("No suitable graphics backend found\n")) ||
         (type == QtInfoMsg && sandboxOffHere &&
          message == QLatin1String("Sandboxing disabled by user.")))
+        return;
+    if (type == QtWarningMsg && bufferIntegrationOffHere &&
+        qstrcmp(context.category, "qt.qpa.wayland") == 0 &&
+        (message == QLatin1String("Failed to load client buffer integration: \"none\"") ||
+         message.startsWith(QLatin1String("Available client buffer integrations: "))))
         return;
     if (type == QtWarningMsg && engineStarting && SoftwareDrawing() &&
         std::find(std::begin(kGraphicsProbe), std::end(kGraphicsProbe), message) !=

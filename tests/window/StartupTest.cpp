@@ -105,7 +105,8 @@ Loaded LoadedNow()
             auto has = [&name](std::string_view part) {
                 return name.find(part) != std::string_view::npos;
             };
-            l->opengl = l->opengl || has("libGLX_mesa") || has("libEGL_mesa") || has("_dri.so");
+            l->opengl = l->opengl || has("libGLX_mesa") || has("libEGL_mesa") || has("_dri.so") ||
+                        has("libgallium");
             return 0;
         },
         &loaded);
@@ -503,17 +504,22 @@ private slots:
         VerifyFailedStart(Child({}, QProcessEnvironment::systemEnvironment(), "1", program));
     }
 
-    // Qt WebEngine comes in only after the main window's first frame, and OpenGL not at all
-    // (on Wayland, Qt's own client decorations may bring EGL up, in any Qt program).
+    // Qt WebEngine comes in only after the main window's first frame, and OpenGL not at all, not
+    // even for the engine's probe of the GPU (on Wayland before Qt 6.8, Qt's own client
+    // decorations bring EGL up, in any Qt program).
     void engineComesAfterTheFirstFrame()
     {
-        const Report out = Child({}, QProcessEnvironment::systemEnvironment(), "order");
-        const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"); // as this process set it
+        const Report out = Child({}, env, "order");
+        const bool decorationsNeedOpenGL =
+            QGuiApplication::platformName() == QLatin1String("wayland") &&
+            QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
         const QStringList atFirstFrame = out.Value("first-frame").split(' ');
         const QStringList later = out.Value("later").split(' ');
         QVERIFY2(atFirstFrame.contains("engine=0"), out.Printed().constData());
         QVERIFY2(later.contains("engine=1"), out.Printed().constData());
-        if (!wayland) {
+        if (!decorationsNeedOpenGL) {
             QVERIFY2(atFirstFrame.contains("opengl=0"), out.Printed().constData());
             QVERIFY2(later.contains("opengl=0"), out.Printed().constData());
         }
@@ -585,8 +591,8 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* set :
              {"QTWEBENGINE_DISABLE_SANDBOX", "QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION",
-              "QTWEBENGINE_CHROMIUM_FLAGS", "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "XAUTHORITY",
-              "LSAN_OPTIONS"})
+              "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "QTWEBENGINE_CHROMIUM_FLAGS",
+              "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "XAUTHORITY", "LSAN_OPTIONS"})
             env.remove(set); // what this process or its runner set
         env.insert("HOME", root.path() + "/home");
         env.insert("XDG_RUNTIME_DIR", root.path() + "/runtime");
