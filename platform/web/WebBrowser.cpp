@@ -81,6 +81,12 @@ void SetUpWebEngineProcess(std::string_view language)
             qputenv(integration, "none");
             bufferIntegrationOffHere = true;
         }
+        // Without OpenGL the probe turns to Vulkan, and would load every Vulkan driver installed
+        // and make a device on one: the Vulkan loader is given none, unless the user chose.
+        if (!qEnvironmentVariableIsSet("VK_DRIVER_FILES") &&
+            !qEnvironmentVariableIsSet("VK_ICD_FILENAMES") &&
+            !qEnvironmentVariableIsSet("VK_LOADER_DRIVERS_SELECT"))
+            SetDefault("VK_LOADER_DRIVERS_DISABLE", "*");
 #endif
     } else {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

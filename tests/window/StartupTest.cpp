@@ -84,11 +84,11 @@ QList<qint64> Tree(qint64 root)
     return tree;
 }
 
-// Whether the web engine has started (its helper processes are below this one), and what of
-// OpenGL (a driver, beyond the libraries Qt GUI links) the process has loaded. The engine's
-// libraries may be linking at the first frame; the engine starts after it.
+// Whether the web engine has started (its helper processes are below this one), and whether the
+// process has loaded a graphics driver (OpenGL's or Vulkan's, beyond the libraries Qt GUI links).
+// The engine's libraries may be linking at the first frame; the engine starts after it.
 struct Loaded {
-    bool engine = false, opengl = false;
+    bool engine = false, driver = false;
 };
 Loaded LoadedNow()
 {
@@ -105,8 +105,8 @@ Loaded LoadedNow()
             auto has = [&name](std::string_view part) {
                 return name.find(part) != std::string_view::npos;
             };
-            l->opengl = l->opengl || has("libGLX_mesa") || has("libEGL_mesa") || has("_dri.so") ||
-                        has("libgallium");
+            l->driver = l->driver || has("libGLX_mesa") || has("libEGL_mesa") || has("_dri.so") ||
+                        has("libgallium") || has("libvulkan_");
             return 0;
         },
         &loaded);
@@ -114,7 +114,7 @@ Loaded LoadedNow()
 }
 QString Describe(const Loaded& l)
 {
-    return QStringLiteral("engine=%1 opengl=%2").arg(l.engine).arg(l.opengl);
+    return QStringLiteral("engine=%1 driver=%2").arg(l.engine).arg(l.driver);
 }
 
 // Notes what is loaded once the main window's first frame has been painted and flushed (and, with
@@ -504,8 +504,8 @@ private slots:
         VerifyFailedStart(Child({}, QProcessEnvironment::systemEnvironment(), "1", program));
     }
 
-    // Qt WebEngine comes in only after the main window's first frame, and OpenGL not at all, not
-    // even for the engine's probe of the GPU (on Wayland before Qt 6.8, Qt's own client
+    // Qt WebEngine comes in only after the main window's first frame, and no graphics driver at
+    // all, not even for the engine's probe of the GPU (on Wayland before Qt 6.8, Qt's own client
     // decorations bring EGL up, in any Qt program).
     void engineComesAfterTheFirstFrame()
     {
@@ -520,8 +520,8 @@ private slots:
         QVERIFY2(atFirstFrame.contains("engine=0"), out.Printed().constData());
         QVERIFY2(later.contains("engine=1"), out.Printed().constData());
         if (!decorationsNeedOpenGL) {
-            QVERIFY2(atFirstFrame.contains("opengl=0"), out.Printed().constData());
-            QVERIFY2(later.contains("opengl=0"), out.Printed().constData());
+            QVERIFY2(atFirstFrame.contains("driver=0"), out.Printed().constData());
+            QVERIFY2(later.contains("driver=0"), out.Printed().constData());
         }
     }
 
