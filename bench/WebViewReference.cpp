@@ -20,11 +20,12 @@ int main(int argc, char** argv)
     if (software) {
         // The engine asked for OpenGL when it was loaded; this draws in software instead, gives
         // the engine a shared context that is never made, and leaves the X platform's OpenGL
-        // off, and from Qt 6.8 on Wayland's, as the program does.
+        // off, and from Qt 6.8 on Wayland's and Vulkan's drivers, as the program does.
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         setenv("QT_XCB_GL_INTEGRATION", "none", 0);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
         setenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none", 0);
+        setenv("VK_LOADER_DRIVERS_DISABLE", "*", 0);
 #endif
         GiveEngineAnUnmadeShareContext();
     } else {
