@@ -6,10 +6,10 @@
 # root, or through sudo.
 #   tools/debian13.sh COMMAND [LIST...]   COMMAND: a line for bash
 set -euo pipefail
+[[ $# -ge 1 ]] || { echo "usage: tools/debian13.sh COMMAND [LIST...]" >&2; exit 2; }
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 tools/install-packages.sh
 if [[ $(id -u) -ne 0 ]]; then exec sudo --preserve-env=CI "$0" "$@"; fi
-[[ $# -ge 1 ]] || { echo "usage: tools/debian13.sh COMMAND [LIST...]" >&2; exit 2; }
 command=$1
 shift
 

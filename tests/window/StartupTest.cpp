@@ -510,7 +510,9 @@ private slots:
     void engineComesAfterTheFirstFrame()
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"); // as this process set it
+        for (const char* set :
+             {"QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "VK_LOADER_DRIVERS_DISABLE"})
+            env.remove(set); // as this process set them: the child sets them itself
         const Report out = Child({}, env, "order");
         const bool decorationsNeedOpenGL =
             QGuiApplication::platformName() == QLatin1String("wayland") &&
@@ -591,8 +593,9 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* set :
              {"QTWEBENGINE_DISABLE_SANDBOX", "QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION",
-              "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "QTWEBENGINE_CHROMIUM_FLAGS",
-              "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "XAUTHORITY", "LSAN_OPTIONS"})
+              "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "VK_LOADER_DRIVERS_DISABLE",
+              "QTWEBENGINE_CHROMIUM_FLAGS", "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "XAUTHORITY",
+              "LSAN_OPTIONS"})
             env.remove(set); // what this process or its runner set
         env.insert("HOME", root.path() + "/home");
         env.insert("XDG_RUNTIME_DIR", root.path() + "/runtime");
