@@ -49,10 +49,13 @@ bool SoftwareDrawing() { return qgetenv("QT_QUICK_BACKEND") == "software"; }
 
 // Through Qt's lock on the environment, which Qt's own threads read (the test library's watchdog
 // among them): a bare setenv() may move the table while another thread walks it.
-void SetDefault(const char* name, const char* value)
+// Whether it set the variable: false where the user had.
+bool SetDefault(const char* name, const char* value)
 {
-    if (!qEnvironmentVariableIsSet(name))
-        qputenv(name, value);
+    if (qEnvironmentVariableIsSet(name))
+        return false;
+    qputenv(name, value);
+    return true;
 }
 
 } // namespace
@@ -60,10 +63,8 @@ void SetDefault(const char* name, const char* value)
 void SetUpWebEngineProcess(std::string_view language)
 {
     // The sandbox refuses to run as root; everywhere else it stays on.
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        sandboxOffHere = true;
-    }
+    if (geteuid() == 0)
+        sandboxOffHere = SetDefault("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Qt Quick's software renderer draws the page as the rest of the window is drawn: the view
     // needs no OpenGL surface (for which Qt would make the window anew) and the process no OpenGL
     // at all, which on X is then not brought up (the engine asks the X platform for its OpenGL
@@ -76,11 +77,7 @@ void SetUpWebEngineProcess(std::string_view language)
         // Likewise on Wayland, where Qt WebEngine's probe for the GPU's maker would bring up EGL
         // (with Mesa's software driver, LLVM and a rasterizer thread a core: some 80 MB). Qt's
         // Wayland platform draws the window's decorations without it from 6.8 on.
-        constexpr char integration[] = "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION";
-        if (!qEnvironmentVariableIsSet(integration)) {
-            qputenv(integration, "none");
-            bufferIntegrationOffHere = true;
-        }
+        bufferIntegrationOffHere = SetDefault("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
         // Without OpenGL the probe turns to Vulkan, and would load every Vulkan driver installed
         // and make a device on one: the Vulkan loader is given none, unless the user chose.
         if (!qEnvironmentVariableIsSet("VK_DRIVER_FILES") &&
