@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QIconEngine>
 #include <QLibraryInfo>
 #include <QOpenGLContext>
@@ -17,6 +18,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <future>
 #include <thread>
 #include <utility>
 
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <cxxabi.h>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -34,14 +37,53 @@ TApplication* Application = nullptr;
 
 namespace {
 
+// The fonts' set-up, beside the application's own start: fontconfig reads its configuration and
+// caches (some 5 ms) while Qt connects to the window system, and Qt's font database is filled as
+// soon as there is an application, while the form begins. The form's first font would do both on
+// the main thread otherwise. Either is safe on any thread: fontconfig keeps whichever set-up came
+// first, and QFontDatabase is thread-safe.
+class FontSetUp {
+public:
+    FontSetUp()
+        : thread_([made = made_.get_future()]() mutable {
+              FcInit();
+              if (made.get())
+                  QFontDatabase::families();
+          })
+    {
+    }
+    ~FontSetUp() { Join(); }
+
+protected:
+    void ApplicationMade()
+    {
+        made_.set_value(true);
+        told_ = true;
+    }
+    void Join()
+    {
+        if (!thread_.joinable())
+            return;
+        if (!told_)
+            made_.set_value(false);
+        thread_.join();
+    }
+
+private:
+    std::promise<bool> made_;
+    bool told_ = false;
+    std::thread thread_;
+};
+
 // The last guard: no exception may cross Qt's own frames. The error is shown queued, outside
 // the delivery that failed. The form's own keys are taken first, ahead of every event filter: a
 // screen reader's bridge holds keys back until the reader answers, and the keys after F10 must
 // find the menu bar holding the keyboard already.
-class GuardedApplication : public QApplication {
+class GuardedApplication : private FontSetUp, public QApplication {
 public:
     GuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
     {
+        ApplicationMade();
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0) && QT_CONFIG(opengl)
         // Qt's Wayland platform before 6.8 brings up EGL as the first window shows, only to
         // learn whether it may draw the window's decorations; with a software driver that is
@@ -53,6 +95,7 @@ public:
     }
     ~GuardedApplication() override
     {
+        Join();
         if (graphics_.joinable())
             graphics_.join();
     }
