@@ -33,17 +33,23 @@ git -C "$work/src" add -A
 packages=$(tools/install-packages.sh --names 13 "$@" | paste -sd, -)
 # Inside the root as on a machine: a /proc the engine may write to (mmdebstrap mounts it read-only;
 # the engine sets its renderers' OOM scores there), and a /dev/shm that is everyone's (the tests
-# start the program as an unprivileged user too). Only the variables the command needs go in.
+# start the program as an unprivileged user too). Only the variables the command needs go in. The
+# command's exit status is written beside the root, for this script to exit with: mmdebstrap would
+# report a failed command as its own failure to set up.
 run_inside='mount -t proc proc "$1/proc"
 mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$1/dev/shm"
 status=0
 chroot "$1" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 CI="${CI:-}" \
     bash -c "cd /src && $VEXILDA_COMMAND" || status=$?
 umount "$1/dev/shm" "$1/proc"
-exit $status'
-TMPDIR=$work VEXILDA_COMMAND=$command mmdebstrap --mode=root --variant=apt --format=null --quiet \
+echo $status >"$VEXILDA_STATUS"'
+status_file=$work/status
+TMPDIR=$work VEXILDA_COMMAND=$command VEXILDA_STATUS=$status_file \
+    mmdebstrap --mode=root --variant=apt --format=null --quiet \
     --include="$packages" \
     --customize-hook='mkdir "$1/src"' \
     --customize-hook="sync-in '$work/src' /src" \
     --customize-hook="$run_inside" \
     trixie /dev/null
+[[ -s $status_file ]] || { echo "tools/debian13.sh: the command did not run" >&2; exit 1; }
+exit "$(cat "$status_file")"
