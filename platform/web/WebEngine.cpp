@@ -209,7 +209,8 @@ qint64 ResidentBytes(qint64 pid)
 // request has reached the site and been answered), for at most kRetiredMs. Nothing is ever loaded
 // but what was asked for: no retry, no reload. A page's renderer is ended only when it grows past
 // its bound; when the shown page's renderer ends, the pane says so until the next request. At the
-// program's end, the loads still under way are given up to kFlushMs to end.
+// program's end, the requests waiting go out, and the loads under way are given up to kFlushMs to
+// end.
 class WebEngine : public IWebBrowser2 {
 public:
     explicit WebEngine(QWidget* host) : host_(host)
@@ -281,9 +282,10 @@ private:
             return;
         starting_ = nullptr;
         leaving_.stop();
-        if (flushing_)
+        if (flushing_) {
+            lastOut_ = QDeadlineTimer(kSpacingMs);
             StartNext(); // the time is short: order gives way to going at all
-        else
+        } else
             spacing_.start();
     }
 
@@ -408,9 +410,18 @@ private:
             return std::any_of(pages.begin(), pages.end(),
                                [](QWebEnginePage* p) { return p->property(kLoading).toBool(); });
         };
-        while (loading() && !deadline.hasExpired())
+        // Every request still waiting goes out, however long a busy machine takes over them (each
+        // is let go after kLeavingMs at most); the last to go is given kSpacingMs on its way.
+        auto going = [this] {
+            return starting_ || std::any_of(waiting_.begin(), waiting_.end(),
+                                            [](const auto& page) { return !page.isNull(); });
+        };
+        while (going() || (loading() && !(deadline.hasExpired() && lastOut_.hasExpired()))) {
+            if (!starting_)
+                StartNext();
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
                                             QEventLoop::ExcludeUserInputEvents);
+        }
     }
 
     static constexpr const char* kLoading = "vexildaLoading";
@@ -435,7 +446,8 @@ private:
     QPointer<GuardedPage> starting_;            // loaded, its request not yet seen going out
     QTimer leaving_;
     QTimer spacing_;
-    bool flushing_ = false; // the program is ending: loads start without spacing
+    bool flushing_ = false;  // the program is ending: loads start without spacing
+    QDeadlineTimer lastOut_; // while ending: until the last request seen going out is on its way
     QTimer memoryCheck_;
 };
 

@@ -632,7 +632,8 @@ private slots:
         SetMode("slow");
         const qint64 pending = run(9);
         QCOMPARE(Requests().count(kStart), 1);
-        QCOMPARE(Requests().size(), 10); // the start page and the nine
+        // the start page and the nine, as the site records them after they arrived
+        QTRY_COMPARE_WITH_TIMEOUT(Requests().size(), 10, 5000);
         SetMode({});
         const qint64 without = run(0);
         QVERIFY2(pending >= 0 && without >= 0, qPrintable(why));
