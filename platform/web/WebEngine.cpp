@@ -285,8 +285,9 @@ private:
         if (flushing_) {
             lastOut_ = QDeadlineTimer(kSpacingMs);
             StartNext(); // the time is short: order gives way to going at all
-        } else
+        } else {
             spacing_.start();
+        }
     }
 
     // Left, once the engine's call that tells it has returned.
@@ -393,16 +394,15 @@ private:
         }
     }
 
-    // At the program's end: the loads under way, whose requests the site may not have yet, and
-    // those still waiting to start are given up to kFlushMs to end. Nothing new is asked for.
+    // At the program's end: the requests still waiting go out, however long a busy machine takes
+    // over them (each is let go after kLeavingMs at most), the last given kSpacingMs on its way;
+    // the loads under way, whose requests the site may not have yet, are given up to kFlushMs to
+    // end. Nothing new is asked for.
     void Flush()
     {
         QDeadlineTimer deadline(kFlushMs);
         flushing_ = true;
-        if (spacing_.isActive()) {
-            spacing_.stop();
-            StartNext();
-        }
+        spacing_.stop();
         QTimer wake;
         wake.start(10);
         auto loading = [this] {
@@ -410,8 +410,6 @@ private:
             return std::any_of(pages.begin(), pages.end(),
                                [](QWebEnginePage* p) { return p->property(kLoading).toBool(); });
         };
-        // Every request still waiting goes out, however long a busy machine takes over them (each
-        // is let go after kLeavingMs at most); the last to go is given kSpacingMs on its way.
         auto going = [this] {
             return starting_ || std::any_of(waiting_.begin(), waiting_.end(),
                                             [](const auto& page) { return !page.isNull(); });
