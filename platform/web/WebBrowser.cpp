@@ -17,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPluginLoader>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -269,13 +270,16 @@ void LoadEngineTranslations()
         delete translator;
 }
 
-// While a library links, the loader holds a lock that every thread being made waits for. The
-// first frame's tall gradients (the scroll bar's) are filled by threads of Qt GUI's own pool, in
-// up to eight parts (a fill of 512 rows or more), which Qt makes on first use: a fill across a
-// strip of that height makes them now, and the first frame finds them waiting.
+// While a library links, the loader holds a lock that every thread being made waits for. Qt GUI
+// fills a tall area (the scroll bar's gradients) on threads of its own pool, in batches of up to
+// 512 rows, each in parts of 64 rows; a part that finds no thread idle gets a new one, up to one a
+// core. The threads of one batch are often not idle yet when the next comes, the more often the
+// busier the machine: the first frame made threads while the engine's module linked, and waited
+// for the link. A fill two parts a core tall grows the pool now, so that the first frame's fills
+// find enough threads idle.
 void MakeThePaintersThreads()
 {
-    QImage strip(1, 512, QImage::Format_ARGB32_Premultiplied);
+    QImage strip(1, 128 * QThread::idealThreadCount(), QImage::Format_ARGB32_Premultiplied);
     QLinearGradient across(0, 0, 1, 0);
     across.setColorAt(0, Qt::white);
     across.setColorAt(1, Qt::black);
