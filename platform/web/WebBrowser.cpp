@@ -273,13 +273,14 @@ void LoadEngineTranslations()
 // While a library links, the loader holds a lock that every thread being made waits for. Qt GUI
 // fills a tall area (the scroll bar's gradients) on threads of its own pool, in batches of up to
 // 512 rows, each in parts of 64 rows; a part that finds no thread idle gets a new one, up to one a
-// core. The threads of one batch are often not idle yet when the next comes, the more often the
-// busier the machine: the first frame made threads while the engine's module linked, and waited
-// for the link. A fill two parts a core tall grows the pool now, so that the first frame's fills
-// find enough threads idle.
+// core (in Qt 6.8, half as many, four to eight). The threads of one batch are often not idle yet
+// when the next comes, the more often the busier the machine: the first frame made threads while
+// the engine's module linked, and waited for the link. A fill two parts a core tall, in four
+// batches at most, grows the pool now, so that the first frame's fills find enough threads idle.
 void MakeThePaintersThreads()
 {
-    QImage strip(1, 128 * QThread::idealThreadCount(), QImage::Format_ARGB32_Premultiplied);
+    QImage strip(1, std::min(128 * QThread::idealThreadCount(), 4 * 512),
+                 QImage::Format_ARGB32_Premultiplied);
     QLinearGradient across(0, 0, 1, 0);
     across.setColorAt(0, Qt::white);
     across.setColorAt(1, Qt::black);
