@@ -45,8 +45,9 @@ namespace {
 class FontSetUp {
 public:
     FontSetUp()
-        : thread_([made = made_.get_future()]() mutable {
+        : thread_([made = made_.get_future(), &configured = configured_]() mutable {
               FcInit();
+              configured.set_value();
               if (made.get())
                   QFontDatabase::families();
           })
@@ -60,6 +61,10 @@ protected:
         made_.set_value(true);
         told_ = true;
     }
+    // Where the application is made before fontconfig is set up (offscreen, often on Wayland),
+    // the form waits for that set-up: fontconfig does not share one under way, and the form's
+    // first font would make a whole second one on the main thread, then throw it away.
+    void AwaitFontconfig() { configured_.get_future().wait(); }
     void Join()
     {
         if (!thread_.joinable())
@@ -71,6 +76,7 @@ protected:
 
 private:
     std::promise<bool> made_;
+    std::promise<void> configured_;
     bool told_ = false;
     std::thread thread_;
 };
@@ -92,6 +98,7 @@ public:
         if (platformName().startsWith(QLatin1String("wayland")))
             graphics_ = std::thread([] { QOpenGLContext::supportsThreadedOpenGL(); });
 #endif
+        AwaitFontconfig();
     }
     ~GuardedApplication() override
     {
