@@ -12,6 +12,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -79,6 +80,29 @@ void SetDesktopAccessibility(bool on)
         << QVariant::fromValue(QDBusVariant(on));
     QDBusConnection::sessionBus().call(set);
 }
+
+// Counts the releases of `key` that Qt's bridge hands back to their windows (posted, no longer
+// spontaneous) once a screen reader has answered or the bridge stopped waiting. The bridge drops,
+// without freeing, a key whose window is gone by then, so a test waits for its last key.
+class HandedBackReleases : public QObject {
+public:
+    explicit HandedBackReleases(int key) : key_(key) { qApp->installEventFilter(this); }
+    ~HandedBackReleases() override { qApp->removeEventFilter(this); }
+    int Count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease && !event->spontaneous() &&
+            target->isWindowType() && static_cast<QKeyEvent*>(event)->key() == key_)
+            ++count_;
+        return false;
+    }
+
+private:
+    int key_;
+    int count_ = 0;
+};
 
 // Where Tab goes from the first field.
 QString TabFromTheFirstField()
@@ -217,6 +241,7 @@ private slots:
             QSKIP("needs an X server and an accessibility bus (with_assistive_technology.sh)");
         SlowKeyListener listener(200);
         QVERIFY(listener.Listening());
+        HandedBackReleases escapes(Qt::Key_Escape);
         QMenuBar* menuBar = static_cast<QMainWindow*>(Form1->Widget())->menuBar();
         const QString value = Form1->Edit1->Text().c_str();
         QCOMPARE(FocusName(), QString("Edit1"));
@@ -233,6 +258,7 @@ private slots:
         x.Tap(0xff1b);
         QTRY_COMPARE(FocusName(), QString("Edit1"));
         QCOMPARE(QString(Form1->Edit1->Text().c_str()), value);
+        QTRY_COMPARE(escapes.Count(), 2); // the bridge holds no key once the form is closed
     }
 
     // A press through assistive technology is a completed click: an option far out of view takes
