@@ -63,16 +63,23 @@ protected:
 const QRegularExpression kFailedStart(QStringLiteral(
     R"(^Exception EOleSysError in module \S+ at [0-9A-F]{8}\.\r\nClass not registered\.\r\n$)"));
 
+// The fields of a process's /proc/PID/stat after its name, from its state on; empty once the
+// process has been collected.
+QList<QByteArray> StatOf(const QString& pid)
+{
+    QFile stat("/proc/" + pid + "/stat");
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).split(' ');
+}
+
 // The process and those below it.
 QList<qint64> Tree(qint64 root)
 {
     QMap<qint64, qint64> parents;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> fields = StatOf(entry);
         if (fields.size() > 1)
             parents[entry.toLongLong()] = fields[1].toLongLong();
     }
@@ -336,12 +343,16 @@ class StartupTest : public QObject {
         return marked;
     }
 
+    // Those of `pids` still running. One that has ended stays a zombie until its parent collects
+    // it, or, orphaned, the system's init, which on a loaded machine may take seconds.
     static QList<qint64> Alive(const QList<qint64>& pids)
     {
         QList<qint64> alive;
-        for (qint64 pid : pids)
-            if (QFileInfo::exists("/proc/" + QString::number(pid)))
+        for (qint64 pid : pids) {
+            const QList<QByteArray> fields = StatOf(QString::number(pid));
+            if (!fields.isEmpty() && fields[0] != "Z" && fields[0] != "X")
                 alive << pid;
+        }
         return alive;
     }
 
