@@ -71,7 +71,8 @@ QList<QByteArray> StatOf(const QString& pid)
     if (!stat.open(QIODevice::ReadOnly))
         return {};
     const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const qsizetype name = text.lastIndexOf(')');
+    return name < 0 ? QList<QByteArray>() : text.mid(name + 2).split(' ');
 }
 
 // The process and those below it.
