@@ -9,6 +9,8 @@
 #include <QFontDatabase>
 #include <QIconEngine>
 #include <QLibraryInfo>
+#include <QMenu>
+#include <QMessageBox>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QProxyStyle>
@@ -248,6 +250,20 @@ public:
             return QIcon(new LateIconEngine(baseStyle(), which));
         return QProxyStyle::standardIcon(which, option, widget);
     }
+    // The windows of the platform's own making, message boxes and menus, show Han characters in
+    // the language's face as the forms do, in their fonts of the desktop. A menu's is made as it
+    // opens: the form's menus are polished with the form, before its first frame.
+    void polish(QWidget* widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (auto* menu = qobject_cast<QMenu*>(widget))
+            QObject::connect(
+                menu, &QMenu::aboutToShow, menu,
+                [menu] { menu->setFont(InLanguage(menu->font())); }, Qt::SingleShotConnection);
+        else if (qobject_cast<QMessageBox*>(widget))
+            widget->setFont(InLanguage(widget->font()));
+    }
+    using QProxyStyle::polish;
 };
 
 // A request to end the program from outside (the session's end, kill, Ctrl+C) ends it as the
@@ -423,7 +439,7 @@ TApplication::~TApplication()
 
 void TApplication::Initialize() { initialized_ = CoInitialize(nullptr) == S_OK; }
 
-void TApplication::LoadPlatformTranslations(std::string_view language)
+void TApplication::SetLanguage(std::string_view language)
 {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto* translator = new QTranslator(qApp); // the web engine's come with the engine
@@ -431,6 +447,7 @@ void TApplication::LoadPlatformTranslations(std::string_view language)
         QCoreApplication::installTranslator(translator);
     else
         delete translator;
+    SetHanLanguage(language);
 }
 
 void TApplication::CreateFormWith(const std::function<TForm*()>& make)

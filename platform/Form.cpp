@@ -207,6 +207,7 @@ void TForm::Build(const TMethodTable& methods)
                         ? qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch())
                         : layout.PixelsPerInch;
     font.setPixelSize(std::abs(ScaledFontHeight(layout.Font.Height, layout.PixelsPerInch, dpi)));
+    font = InLanguage(font);
     frame->setFont(font);
     scale_ = LayoutScale(layout.TextHeight, QFontMetrics(font).height());
 

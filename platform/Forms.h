@@ -102,10 +102,11 @@ public:
     // Enters the apartment of the main thread.
     void Initialize();
     std::string Title;
-    // Qt's own texts (the buttons of message boxes, the menus of fields and scroll bars) in
-    // `language` ("zh_CN"), whatever the locale; before the first window. The web engine's come
-    // with the engine, in the language of its process set-up.
-    void LoadPlatformTranslations(std::string_view language);
+    // The language of every text ("zh_CN"), whatever the locale; before the first window. Qt's
+    // own texts (the buttons of message boxes, the menus of fields and scroll bars) are in it, and
+    // Han characters are shown in a face for it. The web engine's texts come with the engine, in
+    // the language of its process set-up.
+    void SetLanguage(std::string_view language);
 
     // Creates a form; the first becomes the main form. If the form cannot be built, shows the
     // "Application Error" box and ends the program with exit code 1.

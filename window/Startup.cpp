@@ -16,7 +16,7 @@ Startup::Startup(int& argc, char** argv) : application_(argc, argv)
     Application->Initialize();
     Application->Title = std::string(ApplicationTitle);
     Application->OnException = ShowError;
-    Application->LoadPlatformTranslations(kLanguage);
+    Application->SetLanguage(kLanguage);
 }
 
 void Startup::CreateMainForm() { Application->CreateForm(Form1); }

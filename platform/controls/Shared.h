@@ -6,6 +6,7 @@
 
 #include <QAccessibleWidget>
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 #include <QString>
 
@@ -38,6 +39,12 @@ inline bool Forward(int arrowKey) { return arrowKey == Qt::Key_Right || arrowKey
 // F10 to a form: the form's menu bar takes or gives back the keyboard. Seen by the application
 // before anything else sees the key (Form.cpp); true if the key was the form's.
 bool FormKey(QObject* receiver, QEvent* event);
+
+// Han characters in a face for `language` ("zh_CN"), whatever the locale's fonts prefer: set once,
+// before the first window (Fonts.cpp). InLanguage gives a font that shows them in it; the forms'
+// fonts and those of message boxes and menus are made so.
+void SetHanLanguage(std::string_view language);
+QFont InLanguage(QFont font);
 
 // Whether the user keeps Qt's accessibility bridge on whatever the desktop says
 // (QT_LINUX_ACCESSIBILITY_ALWAYS_ON of their own; Application.cpp).

@@ -1,8 +1,8 @@
 // The program's start: a main window that cannot be built (the "Application Error" box, no
 // window, exit code 1), in-process through the layer's seam and in child processes through a
 // web engine that is not installed or a module that cannot be used; Qt's own options, which the
-// program does not obey; the web engine, which comes in only after the window's first frame; and
-// a healthy start, which prints nothing.
+// program does not obey; the web engine, which comes in only after the window's first frame; the
+// faces of its Chinese texts in other locales; and a healthy start, which prints nothing.
 #include "window/Startup.h"
 #include "companion/CompanionNavigate.h"
 #include "companion/CompanionPage.h"
@@ -14,20 +14,25 @@
 #include "tests/support/XWindows.h"
 #include "window/Unit1.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMap>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <cstdio>
@@ -168,9 +173,63 @@ private:
     bool painted_ = false;
 };
 
+// The faces that draw the texts of the main window (its controls, its menu bar and its menus,
+// each opened) and of the box "计算" opens, each character laid out alone in its widget's font as
+// the widget draws it: "cjk" for the characters beyond Latin, "latin" for the others.
+class FaceWatch {
+public:
+    FaceWatch()
+    {
+        windows_.onMainWindowShown = [this] {
+            QWidget* window = Form1->Widget();
+            for (const QLabel* label : window->findChildren<QLabel*>())
+                Note("window", label->text(), label->font());
+            for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
+                Note("window", button->text(), button->font());
+            for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
+                for (const QAction* item : bar->actions()) {
+                    Note("window", item->text(), bar->font());
+                    if (QMenu* menu = item->menu()) {
+                        menu->popup(bar->mapToGlobal(QPoint()));
+                        for (const QAction* command : menu->actions())
+                            Note("window", command->text(), menu->font());
+                        menu->hide();
+                    }
+                }
+            QTest::mouseClick(Form1->Button1->Widget(), Qt::LeftButton);
+            Form1->Close();
+        };
+    }
+    QMap<QString, QStringList> faces; // "window-cjk" and the like: the families, sorted
+
+private:
+    void Note(const QString& where, const QString& text, const QFont& font)
+    {
+        for (const QChar c : text) {
+            if (c.isSpace() || c == QLatin1Char('&'))
+                continue;
+            QTextLayout layout(QString(c), font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            QStringList& seen = faces[where + (c.unicode() < 0x250 ? "-latin" : "-cjk")];
+            for (const QGlyphRun& run : layout.glyphRuns())
+                if (!seen.contains(run.rawFont().familyName()))
+                    seen << run.rawFont().familyName();
+            seen.sort();
+        }
+    }
+    WindowSpy windows_;
+    BoxWatcher boxes_{[this](QWidget* box) {
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            Note("box", label->text(), label->font());
+    }};
+};
+
 // A child process runs the program's own start with what it is given (VEXILDA_STARTUP_CHILD):
 //   1      watched from the moment its application exists; prints what it saw when it ends
 //   order  prints what of the engine was loaded at the main window's first frame, and later
+//   faces  prints the faces of its texts (FaceWatch)
 //   quiet  the program alone, its pages on the site VEXILDA_CHILD_SITE names
 constexpr const char* kChild = "VEXILDA_STARTUP_CHILD";
 struct ChildWatch {
@@ -197,11 +256,14 @@ void AwaitNotice(int waited)
 }
 
 OrderWatch* order = nullptr;
+FaceWatch* faces = nullptr;
 
 void WatchChild()
 {
     if (qEnvironmentVariable(kChild) == QLatin1String("order"))
         order = new OrderWatch;
+    if (qEnvironmentVariable(kChild) == QLatin1String("faces"))
+        faces = new FaceWatch;
     if (qEnvironmentVariable(kChild) != QLatin1String("1"))
         return;
     child = new ChildWatch;
@@ -225,6 +287,11 @@ int RunChild(int argc, char** argv)
     if (order) {
         std::printf("first-frame %s\nlater %s\n", qPrintable(order->atFirstFrame),
                     qPrintable(order->later));
+        return code;
+    }
+    if (faces) {
+        for (auto it = faces->faces.cbegin(); it != faces->faces.cend(); ++it)
+            std::printf("%s %s\n", qPrintable(it.key()), qPrintable(it.value().join(',')));
         return code;
     }
     if (!child)
@@ -314,6 +381,23 @@ class StartupTest : public QObject {
     static QString BuiltModule()
     {
         return QCoreApplication::applicationDirPath() + "/../lib/vexilda/modules/vexilda_web.so";
+    }
+
+    // A fontconfig set-up with the system's rules and only the fonts the package depends on, and
+    // `more` of its own, in `dir`; returns the file to name in FONTCONFIG_FILE.
+    static QString PackageFonts(const QTemporaryDir& dir, const QByteArray& more = {})
+    {
+        const QByteArray fonts = "<?xml version=\"1.0\"?><fontconfig>"
+                                 "<dir>/usr/share/fonts/truetype/dejavu</dir>"
+                                 "<dir>/usr/share/fonts/truetype/wqy</dir>" +
+                                 more +
+                                 "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>"
+                                 "<cachedir>" +
+                                 dir.filePath("cache").toUtf8() + "</cachedir></fontconfig>";
+        QFile conf(dir.filePath("fonts.conf"));
+        if (!conf.open(QIODevice::WriteOnly) || conf.write(fonts) != fonts.size())
+            return {};
+        return conf.fileName();
     }
 
     // The failed start, as the child printed it.
@@ -552,17 +636,8 @@ private slots:
         if (!QFile::exists(reference))
             QSKIP(qPrintable("no reference frame for this Qt release: " + reference));
         QTemporaryDir dir;
-        QByteArray fonts = "<?xml version=\"1.0\"?><fontconfig>"
-                           "<dir>/usr/share/fonts/truetype/dejavu</dir>"
-                           "<dir>/usr/share/fonts/truetype/wqy</dir>"
-                           "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>"
-                           "<cachedir>@</cachedir></fontconfig>";
-        QFile conf(dir.filePath("fonts.conf"));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write(fonts.replace('@', dir.filePath("cache").toUtf8()));
-        conf.close();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("FONTCONFIG_FILE", conf.fileName());
+        env.insert("FONTCONFIG_FILE", PackageFonts(dir));
         const QString frame = QDir(QStringLiteral(VEXILDA_BUILD_DIR)).filePath("first-frame.png");
         QFile::remove(frame);
         env.insert("VEXILDA_CHILD_FRAME", frame);
@@ -575,6 +650,45 @@ private slots:
                      expected.convertToFormat(QImage::Format_RGB32),
                  qPrintable("the first frame differs from " + reference + ": see " + frame));
         QFile::remove(frame);
+    }
+
+    // Chinese texts are drawn in a face for Chinese, whatever face the locale prefers for Han
+    // characters: here a Japanese one (WenQuanYi's file, named and claimed as IPAGothic, which
+    // fontconfig's own rules rank first for Han where the language is not Chinese), as a desktop
+    // with Japanese fonts has. Latin text keeps the face the locale resolves, unless that is the
+    // Japanese one.
+    void chineseTextsAreInAChineseFace_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("latin");
+        QTest::newRow("English") << "en_US.UTF-8"
+                                 << "DejaVu Sans";
+        QTest::newRow("Japanese") << "ja_JP.UTF-8"
+                                  << "WenQuanYi Micro Hei";
+    }
+    void chineseTextsAreInAChineseFace()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, latin);
+        QTemporaryDir dir;
+        const QString other = dir.filePath("other");
+        QVERIFY(QDir().mkpath(other));
+        QVERIFY(QFile::link("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", other + "/ipag.ttc"));
+        QByteArray japanese = R"(<dir>@</dir>
+            <match target="scan"><test name="file"><string>@/ipag.ttc</string></test>
+              <edit name="family" mode="assign_replace"><string>IPAGothic</string></edit>
+              <edit name="lang" mode="assign_replace"><langset><string>ja</string></langset></edit>
+            </match>)";
+        japanese.replace('@', other.toUtf8());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FONTCONFIG_FILE", PackageFonts(dir, japanese));
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANGUAGE", "FC_LANG"})
+            env.remove(name);
+        env.insert("LANG", locale);
+        const Report out = Child({}, env, "faces");
+        QCOMPARE(out.Value("window-cjk"), QString("WenQuanYi Micro Hei"));
+        QCOMPARE(out.Value("box-cjk"), QString("WenQuanYi Micro Hei"));
+        QCOMPARE(out.Value("window-latin"), latin);
     }
 
     // A healthy start of an unprivileged user, with the engine installed and its page served,
