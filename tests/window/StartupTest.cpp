@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QGlyphRun>
@@ -174,8 +175,9 @@ private:
 };
 
 // The faces that draw the texts of the main window (its controls, its menu bar and its menus,
-// each opened) and of the box "计算" opens, each character laid out alone in its widget's font as
-// the widget draws it: "cjk" for the characters beyond Latin, "latin" for the others.
+// each opened, and a field's context menu) and of the box "计算" opens, each character laid out
+// alone in its widget's font as the widget draws it: "cjk" for the characters beyond Latin,
+// "latin" for the others.
 class FaceWatch {
 public:
     FaceWatch()
@@ -196,6 +198,19 @@ public:
                         menu->hide();
                     }
                 }
+            // A field's context menu, which Qt makes as it opens.
+            QWidget* field = W("Edit1");
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    field->mapToGlobal(QPoint(5, 5)));
+            QCoreApplication::sendEvent(field, &event);
+            if (QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; })) {
+                QWidget* menu = QApplication::activePopupWidget();
+                for (const QAction* command : menu->actions())
+                    Note("window", command->text(), menu->font());
+                menu->close();
+            } else {
+                faces["window-cjk"] << "no context menu";
+            }
             QTest::mouseClick(Form1->Button1->Widget(), Qt::LeftButton);
             Form1->Close();
         };
