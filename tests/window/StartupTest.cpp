@@ -399,7 +399,8 @@ class StartupTest : public QObject {
     }
 
     // A fontconfig set-up with the system's rules and only the fonts the package depends on, and
-    // `more` of its own, in `dir`; returns the file to name in FONTCONFIG_FILE.
+    // `more` of its own, in `dir`; returns the file to name in FONTCONFIG_FILE, empty if it could
+    // not be written.
     static QString PackageFonts(const QTemporaryDir& dir, const QByteArray& more = {})
     {
         const QByteArray fonts = "<?xml version=\"1.0\"?><fontconfig>"
@@ -651,8 +652,10 @@ private slots:
         if (!QFile::exists(reference))
             QSKIP(qPrintable("no reference frame for this Qt release: " + reference));
         QTemporaryDir dir;
+        const QString fonts = PackageFonts(dir);
+        QVERIFY(!fonts.isEmpty());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("FONTCONFIG_FILE", PackageFonts(dir));
+        env.insert("FONTCONFIG_FILE", fonts);
         const QString frame = QDir(QStringLiteral(VEXILDA_BUILD_DIR)).filePath("first-frame.png");
         QFile::remove(frame);
         env.insert("VEXILDA_CHILD_FRAME", frame);
@@ -695,8 +698,10 @@ private slots:
               <edit name="lang" mode="assign_replace"><langset><string>ja</string></langset></edit>
             </match>)";
         japanese.replace('@', other.toUtf8());
+        const QString fonts = PackageFonts(dir, japanese);
+        QVERIFY(!fonts.isEmpty());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("FONTCONFIG_FILE", PackageFonts(dir, japanese));
+        env.insert("FONTCONFIG_FILE", fonts);
         for (const char* name : {"LC_ALL", "LC_CTYPE", "LANGUAGE", "FC_LANG"})
             env.remove(name);
         env.insert("LANG", locale);
