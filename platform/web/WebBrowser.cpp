@@ -271,13 +271,13 @@ void LoadEngineTranslations()
 }
 
 // While a library links, the loader holds a lock that every thread being made waits for. Qt GUI
-// fills a tall area (the scroll bar's gradients) on threads of a pool (Qt 6.4's global one, Qt
-// 6.8's own), in batches of up to 512 rows, each in parts of 64 rows; a part that finds no thread
-// idle gets a new one, up to one a core (in Qt 6.8, half as many, four to eight). The threads of
-// one batch are often not idle yet when the next comes, the more often the busier the machine: the
-// first frame made threads while the engine's module linked, and waited for the link. A fill two
-// parts a core tall, in four batches at most, grows the pool now, so that the first frame's fills
-// find enough threads idle.
+// fills a tall area (the scroll bar's gradients) on threads of a pool (in Qt 6.4 the global one,
+// in Qt 6.8 Qt GUI's own), in batches of up to 512 rows, each in parts of 64 rows; a part that
+// finds no thread idle gets a new one, up to one a core (in Qt 6.8, half as many, four to eight).
+// The threads of one batch are often not idle yet when the next comes, the more often the busier
+// the machine: the first frame made threads while the engine's module linked, and waited for the
+// link. A fill two parts a core tall, in four batches at most, grows the pool now, so that the
+// first frame's fills find enough threads idle.
 void MakeThePaintersThreads()
 {
     QImage strip(1, std::min(128 * QThread::idealThreadCount(), 4 * 512),
