@@ -43,12 +43,16 @@ namespace {
 // caches (some 5 ms) while Qt connects to the window system, and Qt's font database is filled as
 // soon as there is an application, while the form begins. The form's first font would do both on
 // the main thread otherwise. Either is safe on any thread: fontconfig keeps whichever set-up came
-// first, and QFontDatabase is thread-safe.
+// first, and QFontDatabase is thread-safe. Fontconfig reads the environment through the C
+// library, which a later setenv() may move under it (Qt Test's, as a run starts): the thread reads
+// all it needs of it, fontconfig's default languages among it, before the application's
+// constructor returns.
 class FontSetUp {
 public:
     FontSetUp()
         : thread_([made = made_.get_future(), &configured = configured_]() mutable {
               FcInit();
+              FcGetDefaultLangs(); // kept once read; the font database's filling reads them
               configured.set_value();
               if (made.get())
                   QFontDatabase::families();
