@@ -14,6 +14,10 @@
 
 inline int RunGuiTests(int argc, char** argv, std::initializer_list<QObject*> tests)
 {
+    // Qt Test adds this variable as each object's run starts, while the application's threads
+    // may still read the environment through the C library (EGL's set-up on Wayland): set first,
+    // it is only replaced, and the table they read stays where it is.
+    qputenv("QT_QTESTLIB_RUNNING", "1");
     vexilda::Startup startup(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     int failed = 0;
