@@ -31,6 +31,7 @@
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -367,6 +368,19 @@ void NoAutolaunchedBus()
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:"); // through Qt's lock, as in WebBrowser.cpp
 }
 
+// The C library gives each thread that allocates a heap of its own, up to eight a core: the
+// painting pool's threads and the engine's made some 25, each holding pages for a few small
+// allocations (0.3 to 0.4 MB in all). Four heaps serve every thread instead, unless the user set
+// the number.
+void FewHeaps()
+{
+#if defined(__GLIBC__)
+    if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX") &&
+        !qgetenv("GLIBC_TUNABLES").contains("glibc.malloc.arena_max"))
+        mallopt(M_ARENA_MAX, 4);
+#endif
+}
+
 // Qt before 6.8 reads the desktop's accessibility once, as it starts: a screen reader started
 // later would never find the program. Its bridge is kept on instead, whenever the desktop has an
 // accessibility bus, and the layer follows the desktop's setting itself (RadioButton.cpp). The
@@ -393,6 +407,7 @@ void Quiet(QtMsgType type, const QMessageLogContext& context, const QString& mes
 
 void Start(int& argc, char** argv, std::unique_ptr<QObject>& qt)
 {
+    FewHeaps();
     NoAutolaunchedBus();
     BridgeAlwaysOn();
     if (argc > 0 && argv[0])
