@@ -13,7 +13,9 @@ if [[ "${1:-}" == --off ]]; then
     enabled=false
     shift
 fi
-/usr/libexec/at-spi-bus-launcher >/dev/null 2>&1 &
+# The launcher's setting in memory: it would start from the user's desktop setting
+# (toolkit-accessibility) and write every change back to it.
+GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher >/dev/null 2>&1 &
 launcher=$!
 trap 'kill "$launcher" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
