@@ -14,7 +14,10 @@ function(vexilda_add_test name)
     # check's tracer then dies of SIGSEGV at exit (later runtimes no longer guess so).
     set(asan "detect_leaks=1:intercept_tls_get_addr=0")
     if(ARG_GUI)
-        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+        # No session bus, as on a machine without one: a desktop's own, where the suite runs on one,
+        # neither sees the tests' windows nor changes what they do (its screen reader would turn the
+        # options' tab stops on). with_assistive_technology.sh makes a bus of its own.
+        list(APPEND env "QT_QPA_PLATFORM=offscreen" "DBUS_SESSION_BUS_ADDRESS=disabled:")
         # Qt WebEngine's own code frees objects with a sized delete of another type, inside the
         # library; the check stays on for the tests without the engine. The compiler's
         # -Wdelete-non-virtual-dtor (in -Wall, an error here) covers the program's code.
