@@ -604,9 +604,9 @@ private slots:
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(kExitChild, server.Address());
             env.insert(kExitRequests, QString::number(requests));
-            // Ended by 退出, the child runs the engine's shutdown, which leaves objects behind now
-            // and then under load (152 bytes from Qt Core, their stack cut short where the
-            // library suppressions cannot see who made them).
+            // Ended by 退出, the child leaves Qt's record of one of its pool threads behind now and
+            // then under load, which the suppressions see only with whole stacks, too slow for
+            // this child's bound.
             WithoutLeakCheck(env);
             QProcess child;
             child.setProcessEnvironment(env);

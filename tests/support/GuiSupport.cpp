@@ -131,4 +131,5 @@ void WithoutLeakCheck(QProcessEnvironment& env)
 {
     const QString asan = env.value("ASAN_OPTIONS");
     env.insert("ASAN_OPTIONS", asan.isEmpty() ? "detect_leaks=0" : asan + ":detect_leaks=0");
+    env.remove("LSAN_OPTIONS"); // its suppressions, and the whole stacks they may ask for
 }

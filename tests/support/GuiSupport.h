@@ -66,5 +66,6 @@ private:
 };
 
 // The runner's sanitizer options (which leave out the engine's own faults) for a child that runs
-// the engine's shutdown, less the leak check; the program's own leaks are checked in the test.
+// the engine's shutdown, less the leak check and its options; the program's own leaks are checked
+// in the test.
 void WithoutLeakCheck(QProcessEnvironment& env);
