@@ -31,3 +31,12 @@ function(vexilda_add_test name)
     list(APPEND env ${ARG_ENV})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600 LABELS "${ARG_LABELS}")
 endfunction()
+
+# vexilda_whole_stacks(VAR): the test environment in VAR with the leak check's stacks whole, for
+# suppressions by a library or function that a stack cut short at the first Qt frame (Qt has no
+# frame pointers) does not show.
+function(vexilda_whole_stacks var)
+    set(env ${${var}})
+    list(TRANSFORM env REPLACE "^(LSAN_OPTIONS=.*)$" "\\1:fast_unwind_on_malloc=0")
+    set(${var} ${env} PARENT_SCOPE)
+endfunction()

@@ -740,8 +740,7 @@ private slots:
         for (const char* set :
              {"QTWEBENGINE_DISABLE_SANDBOX", "QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION",
               "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "VK_LOADER_DRIVERS_DISABLE",
-              "QTWEBENGINE_CHROMIUM_FLAGS", "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "XAUTHORITY",
-              "LSAN_OPTIONS"})
+              "QTWEBENGINE_CHROMIUM_FLAGS", "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "XAUTHORITY"})
             env.remove(set); // what this process or its runner set
         env.insert("HOME", root.path() + "/home");
         env.insert("XDG_RUNTIME_DIR", root.path() + "/runtime");
